@@ -1,0 +1,57 @@
+#ifndef XYZLABEL_FILE_HANDLE_H
+#define XYZLABEL_FILE_HANDLE_H
+
+#include <string>
+
+namespace xyzlabel {
+
+// Owns one open file descriptor and closes it when it goes out of scope.
+// All files are opened in binary: line ends and the end-of-data byte are
+// handled by the line reader and the output writer alone, so the program
+// reads and writes the same bytes on every platform.
+class unique_fd {
+public:
+    unique_fd() = default;
+    explicit unique_fd(int fd) : fd_(fd) {}
+    unique_fd(unique_fd&& other) noexcept : fd_(other.release()) {}
+    unique_fd& operator=(unique_fd&& other) noexcept;
+    unique_fd(const unique_fd&) = delete;
+    unique_fd& operator=(const unique_fd&) = delete;
+    ~unique_fd() { reset(); }
+
+    int get() const { return fd_; }
+    bool is_open() const { return fd_ >= 0; }
+    int release();
+    // Closes the descriptor; returns false when close reports an error.
+    bool reset();
+
+private:
+    int fd_ = -1;
+};
+
+// Identity of a file on its device, the same however the file is named.
+struct file_identity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    friend bool operator==(const file_identity&, const file_identity&) = default;
+};
+
+// Opens a regular file (or anything else that is not a folder) for reading.
+// Returns a closed handle on failure; a folder counts as a failure.
+unique_fd open_for_reading(const std::string& name);
+
+// Opens a file for writing, creating it when absent, without emptying it yet.
+unique_fd open_for_writing(const std::string& name);
+
+// Empties a regular file opened for writing; other kinds of file (a device,
+// a pipe) are left as they are. Returns false on failure.
+bool empty_if_regular(int fd);
+
+// The identity of an open file, or of a named one (links followed);
+// false when there is no such file.
+bool identify(int fd, file_identity& identity);
+bool identify(const std::string& name, file_identity& identity);
+
+}  // namespace xyzlabel
+
+#endif

@@ -1,0 +1,68 @@
+#ifndef XYZLABEL_LINE_FORMATS_H
+#define XYZLABEL_LINE_FORMATS_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace xyzlabel {
+
+class output_writer;
+
+// The four tokens kept from a PDB atom record, as views into its line.
+struct pdb_atom_fields {
+    std::string_view atom_name;
+    std::string_view residue_name;
+    std::string_view chain_id;
+    std::string_view residue_seq;
+};
+
+// A stored token longer than this makes its line malformed.
+inline constexpr std::size_t max_field_length = 99;
+// parse_pdb_atom_line's result for a usable record.
+inline constexpr int pdb_record_fields = 4;
+
+// Scans a PDB line as the C library's sscanf scans it with the format
+// "%*s %*d %s %s %s %s": a record name, an integer that may be signed and
+// may run straight into the next token, then the atom name, residue name,
+// chain identifier and residue sequence number. White space is blank, tab,
+// line feed, carriage return, vertical tab and form feed; every other byte is
+// a token byte, and a NUL byte ends the line. Returns the number of fields
+// stored, 0 to 4, or -1 for a line that is empty or only white space. Fields
+// past the point where scanning stopped are left as they were.
+int parse_pdb_atom_line(std::string_view line, pdb_atom_fields& fields);
+
+// "atom.residue.sequence.chain": the residue sequence number comes before
+// the chain identifier, the reverse of their order in the record.
+class atom_label {
+public:
+    static constexpr std::size_t capacity = 4 * max_field_length + 3;
+    std::string_view view() const { return {text_, size_}; }
+
+private:
+    friend void compose_atom_label(const pdb_atom_fields& fields, atom_label& label);
+    char text_[capacity];
+    std::size_t size_ = 0;
+};
+
+// Each field holds at most max_field_length bytes, as parse_pdb_atom_line
+// leaves them.
+void compose_atom_label(const pdb_atom_fields& fields, atom_label& label);
+
+// Columns 1 to 10 of an XYZ atom line hold its element symbol; the label
+// field that takes their place in the output is 19 columns and a blank.
+inline constexpr std::size_t xyz_element_columns = 10;
+inline constexpr std::size_t label_field_width = 19;
+
+// True when the line, its line feed counted, has at least 11 characters.
+inline bool has_xyz_coordinates(std::string_view xyz_line)
+{
+    return xyz_line.size() > xyz_element_columns;
+}
+
+// Writes the label filled with blanks to 19 columns (a longer label is
+// written whole), a blank, and the XYZ line from its 11th character on.
+void write_atom_line(output_writer& out, const atom_label& label, std::string_view xyz_line);
+
+}  // namespace xyzlabel
+
+#endif

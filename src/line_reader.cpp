@@ -1,0 +1,116 @@
+#include "line_reader.h"
+
+#include "run_failure.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace xyzlabel {
+
+std::size_t fd_source::read_some(char* buffer, std::size_t capacity)
+{
+    for (;;) {
+        const ssize_t count = ::read(fd_, buffer, capacity);
+        if (count >= 0)
+            return static_cast<std::size_t>(count);
+        if (errno != EINTR)
+            throw run_failure(format_message("Error: cannot read '%s'\n", name_));
+    }
+}
+
+std::size_t string_source::read_some(char* buffer, std::size_t capacity)
+{
+    const std::size_t count = std::min(capacity, data_.size());
+    std::memcpy(buffer, data_.data(), count);
+    data_.remove_prefix(count);
+    return count;
+}
+
+namespace {
+
+constexpr char line_feed = '\n';
+constexpr char carriage_return = '\r';
+constexpr char end_of_data = '\x1a';
+
+}  // namespace
+
+line_reader::line_reader(byte_source& source, std::size_t block_size, std::size_t max_line_length)
+    : source_(source),
+      block_size_(std::max<std::size_t>(block_size, 1)),
+      max_line_length_(std::max<std::size_t>(max_line_length, 1)),
+      buffer_(new char[block_size_]),
+      capacity_(block_size_)
+{
+}
+
+std::optional<std::string_view> line_reader::next_line()
+{
+    for (;;) {
+        const std::size_t limit = std::min(end_ - begin_, max_line_length_);
+        const char* from = buffer_.get() + begin_;
+        if (const void* feed = std::memchr(from + scanned_, line_feed, limit - scanned_)) {
+            std::size_t length = static_cast<const char*>(feed) - from + 1;
+            // CR LF reads as LF: the line feed moves onto the carriage return.
+            if (length >= 2 && from[length - 2] == carriage_return) {
+                buffer_[begin_ + length - 2] = line_feed;
+                std::string_view line = take(length - 1);
+                ++begin_;
+                return line;
+            }
+            return take(length);
+        }
+        scanned_ = limit;
+        if (limit == max_line_length_)
+            return take(limit);
+        if (!fill()) {
+            eof_ = true;
+            if (begin_ == end_)
+                return std::nullopt;
+            return take(end_ - begin_);
+        }
+    }
+}
+
+std::string_view line_reader::take(std::size_t length)
+{
+    std::string_view line(buffer_.get() + begin_, length);
+    begin_ += length;
+    scanned_ = 0;
+    return line;
+}
+
+bool line_reader::fill()
+{
+    if (data_ended_)
+        return false;
+    if (begin_ > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == capacity_) {
+        // The unfinished line fills the buffer: make room for a longer one.
+        const std::size_t capacity = capacity_ * 2;
+        std::unique_ptr<char[]> larger(new char[capacity]);
+        std::memcpy(larger.get(), buffer_.get(), end_);
+        buffer_ = std::move(larger);
+        capacity_ = capacity;
+    }
+    const std::size_t count =
+        source_.read_some(buffer_.get() + end_, std::min(block_size_, capacity_ - end_));
+    if (count == 0) {
+        data_ended_ = true;
+        return false;
+    }
+    if (const void* stop = std::memchr(buffer_.get() + end_, end_of_data, count)) {
+        data_ended_ = true;
+        end_ = static_cast<const char*>(stop) - buffer_.get();
+        return true;
+    }
+    end_ += count;
+    return true;
+}
+
+}  // namespace xyzlabel

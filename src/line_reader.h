@@ -1,0 +1,89 @@
+#ifndef XYZLABEL_LINE_READER_H
+#define XYZLABEL_LINE_READER_H
+
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace xyzlabel {
+
+// Where a line reader gets its bytes. One virtual call per block, never per
+// byte or per line.
+class byte_source {
+public:
+    virtual ~byte_source() = default;
+    // Reads up to `capacity` bytes into `buffer`; returns how many, 0 at the
+    // end of the data. Throws run_failure when the read fails.
+    virtual std::size_t read_some(char* buffer, std::size_t capacity) = 0;
+};
+
+// Reads an open file descriptor; a failed read is reported as
+// "Error: cannot read '<name>'".
+class fd_source final : public byte_source {
+public:
+    fd_source(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    std::size_t read_some(char* buffer, std::size_t capacity) override;
+
+private:
+    int fd_;
+    std::string name_;
+};
+
+// Reads bytes held in memory, for tests and for the fuzz targets.
+class string_source final : public byte_source {
+public:
+    explicit string_source(std::string_view data) : data_(data) {}
+    std::size_t read_some(char* buffer, std::size_t capacity) override;
+
+private:
+    std::string_view data_;
+};
+
+inline constexpr std::size_t default_block_size = std::size_t{1} << 17;
+inline constexpr std::size_t unlimited_line_length = std::numeric_limits<std::size_t>::max();
+
+// Reads a text file line by line as the C library does in text mode, on
+// every platform alike:
+// - a carriage return followed by a line feed reads as one line feed, and a
+//   lone carriage return is an ordinary character;
+// - the first Ctrl-Z byte (0x1A) ends the data;
+// - eof() is set only when a read ran into the end of the data, so after a
+//   last line that ends in a line feed it is not yet set.
+// The data is read in blocks of `block_size` bytes and each line is handed
+// out as a view into the reader's buffer, line feed included when there is
+// one; the view stays valid until the next call of next_line. A line of any
+// length is one line: the buffer grows to hold the longest line met, unless
+// `max_line_length` is given, in which case a longer line is handed out cut
+// to that many bytes and the rest of it comes as the next line.
+class line_reader {
+public:
+    explicit line_reader(byte_source& source, std::size_t block_size = default_block_size,
+                         std::size_t max_line_length = unlimited_line_length);
+
+    // The next line, or nothing at the end of the data (which sets eof()).
+    std::optional<std::string_view> next_line();
+    bool eof() const { return eof_; }
+
+private:
+    // Reads one more block after the unread data; false at the end of data.
+    bool fill();
+    std::string_view take(std::size_t length);
+
+    byte_source& source_;
+    std::size_t block_size_;
+    std::size_t max_line_length_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
+    std::size_t begin_ = 0;     // first byte not yet handed out
+    std::size_t scanned_ = 0;   // bytes from begin_ known to hold no line feed
+    std::size_t end_ = 0;       // one past the last byte read
+    bool data_ended_ = false;   // the source is exhausted or a Ctrl-Z was met
+    bool eof_ = false;
+};
+
+}  // namespace xyzlabel
+
+#endif

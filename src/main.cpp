@@ -1,0 +1,6 @@
+#include "run_driver.h"
+
+int main()
+{
+    return xyzlabel::run_xyzlabel();
+}

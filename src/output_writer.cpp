@@ -1,0 +1,107 @@
+#include "output_writer.h"
+
+#include "run_failure.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace xyzlabel {
+
+fd_sink::~fd_sink()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void fd_sink::fail() const
+{
+    throw run_failure(format_message("Error: cannot write '%s'\n", name_));
+}
+
+void fd_sink::write_all(const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t count = ::write(fd_, data, size);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail();
+        }
+        if (count == 0)
+            fail();
+        data += count;
+        size -= static_cast<std::size_t>(count);
+    }
+}
+
+void fd_sink::close()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+        fail();
+}
+
+output_writer::output_writer(byte_sink& sink, std::size_t buffer_size, line_end ending)
+    : sink_(sink),
+      buffer_(new char[std::max<std::size_t>(buffer_size, 2)]),
+      capacity_(std::max<std::size_t>(buffer_size, 2)),
+      ending_(ending)
+{
+}
+
+void output_writer::write_slow(std::string_view text)
+{
+    if (ending_ == line_end::lf) {
+        append(text);
+        return;
+    }
+    for (std::size_t feed; (feed = text.find('\n')) != std::string_view::npos;) {
+        append(text.substr(0, feed));
+        append("\r\n");
+        text.remove_prefix(feed + 1);
+    }
+    append(text);
+}
+
+void output_writer::append(std::string_view text)
+{
+    if (text.size() > capacity_ - used_) {
+        flush();
+        if (text.size() >= capacity_) {
+            sink_.write_all(text.data(), text.size());
+            return;
+        }
+    }
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+}
+
+void output_writer::write_blanks(std::size_t count)
+{
+    while (count > 0) {
+        if (used_ == capacity_)
+            flush();
+        const std::size_t run = std::min(count, capacity_ - used_);
+        std::memset(buffer_.get() + used_, ' ', run);
+        used_ += run;
+        count -= run;
+    }
+}
+
+void output_writer::flush()
+{
+    const std::size_t used = used_;
+    used_ = 0;
+    if (used > 0)
+        sink_.write_all(buffer_.get(), used);
+}
+
+void output_writer::close()
+{
+    flush();
+    sink_.close();
+}
+
+}  // namespace xyzlabel

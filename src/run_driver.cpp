@@ -1,0 +1,142 @@
+#include "run_driver.h"
+
+#include "line_reader.h"
+#include "merge_loop.h"
+#include "output_writer.h"
+#include "run_failure.h"
+
+#include <cerrno>
+#include <new>
+#include <unistd.h>
+
+namespace xyzlabel {
+
+namespace {
+
+constexpr int standard_input = 0;
+constexpr int standard_output = 1;
+constexpr int standard_error = 2;
+
+// Prompts and messages are written unbuffered, so a prompt is on the screen
+// before the program waits, and a prompt and a message never cross.
+void write_text(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t count = ::write(fd, text.data(), text.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return;
+        text.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+// An answer may end in CR LF, read as LF, so the reader must see two bytes
+// past the longest answer to tell a full answer from a long one.
+constexpr std::size_t answer_line_length(std::size_t max_length) { return max_length + 2; }
+
+// Refuses an output name that names one of the inputs, however it is
+// spelled: opening it for writing would empty the input before it is read.
+void refuse_input_as_output(const std::string& output_name, const file_identity& output,
+                            const file_identity& xyz, const file_identity& pdb)
+{
+    if (output == xyz || output == pdb)
+        throw run_failure(
+            format_message("Error: output file '%s' is an input file\n", output_name));
+}
+
+file_identity identity_of(const unique_fd& fd)
+{
+    file_identity identity;
+    identify(fd.get(), identity);
+    return identity;
+}
+
+int run(line_reader& answers)
+{
+    const std::string base_name =
+        prompt_line(answers, "Filename (no extension): ", max_base_name_length);
+    const std::string xyz_name = base_name + ".xyz";
+    const std::string pdb_name = base_name + ".pdb";
+    constexpr std::string_view cannot_read = "Error: cannot open '%s' for reading\n";
+    unique_fd xyz_fd = open_or_fail(xyz_name, open_mode::read, cannot_read);
+    unique_fd pdb_fd = open_or_fail(pdb_name, open_mode::read, cannot_read);
+
+    const std::string output_name =
+        prompt_line(answers, "Output filename: ", max_output_name_length);
+    const file_identity xyz_identity = identity_of(xyz_fd);
+    const file_identity pdb_identity = identity_of(pdb_fd);
+    file_identity output_identity;
+    if (identify(output_name, output_identity))
+        refuse_input_as_output(output_name, output_identity, xyz_identity, pdb_identity);
+    constexpr std::string_view cannot_write = "Error: cannot open '%s' for writing\n";
+    unique_fd output_fd = open_or_fail(output_name, open_mode::write, cannot_write);
+    // Checked again on the open file, in case the name changed hands between.
+    refuse_input_as_output(output_name, identity_of(output_fd), xyz_identity, pdb_identity);
+    if (!empty_if_regular(output_fd.get()))
+        throw run_failure(format_message(cannot_write, output_name));
+
+    fd_source xyz_source(xyz_fd.get(), xyz_name);
+    fd_source pdb_source(pdb_fd.get(), pdb_name);
+    fd_sink output_sink(output_fd.release(), output_name);
+    line_reader xyz(xyz_source);
+    line_reader pdb(pdb_source);
+    output_writer out(output_sink);
+    try {
+        copy_header_lines(xyz, out);
+        merge_atom_lines(xyz, pdb, out);
+    } catch (const run_failure&) {
+        // What was written before the fault stays in the output file.
+        try {
+            out.flush();
+        } catch (const run_failure&) {
+        }
+        throw;
+    }
+    out.close();
+    xyz_fd.reset();
+    pdb_fd.reset();
+    return 0;
+}
+
+}  // namespace
+
+std::string prompt_line(line_reader& answers, std::string_view prompt, std::size_t max_length)
+{
+    write_text(standard_output, prompt);
+    auto line = answers.next_line();
+    if (!line)
+        throw run_failure("Error: no file name given\n");
+    std::string_view answer = *line;
+    if (!answer.empty() && answer.back() == '\n')
+        answer.remove_suffix(1);
+    if (answer.size() > max_length)
+        throw run_failure(format_message("Error: file name too long (at most %d characters)\n",
+                                         std::to_string(max_length)));
+    return std::string(answer);
+}
+
+unique_fd open_or_fail(const std::string& name, open_mode mode, std::string_view message_format)
+{
+    unique_fd fd = mode == open_mode::read ? open_for_reading(name) : open_for_writing(name);
+    if (!fd.is_open())
+        throw run_failure(format_message(message_format, name));
+    return fd;
+}
+
+int run_xyzlabel()
+{
+    try {
+        fd_source input(standard_input, "standard input");
+        // Each answer is limited, so the answer reader never grows.
+        line_reader answers(input, 4096, answer_line_length(max_output_name_length));
+        return run(answers);
+    } catch (const run_failure& failure) {
+        write_text(standard_error, failure.message());
+    } catch (const std::bad_alloc&) {
+        write_text(standard_error, "Error: out of memory\n");
+    }
+    return 1;
+}
+
+}  // namespace xyzlabel

@@ -1,0 +1,38 @@
+#ifndef XYZLABEL_RUN_DRIVER_H
+#define XYZLABEL_RUN_DRIVER_H
+
+#include "file_handle.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace xyzlabel {
+
+class line_reader;
+
+// The longest answers taken: a base name leaves room for the four bytes of
+// ".xyz" or ".pdb" within the 239 characters of any file name.
+inline constexpr std::size_t max_base_name_length = 235;
+inline constexpr std::size_t max_output_name_length = 239;
+
+// Shows `prompt` on standard output and reads one line of `answers`, the
+// whole line without its line feed. Throws run_failure when the input ends
+// before the answer's first character or the answer is over `max_length`.
+std::string prompt_line(line_reader& answers, std::string_view prompt, std::size_t max_length);
+
+enum class open_mode { read, write };
+
+// Opens `name` for reading, or for writing (created when absent, not yet
+// emptied); on failure throws run_failure with `message_format` filled with
+// the name.
+unique_fd open_or_fail(const std::string& name, open_mode mode, std::string_view message_format);
+
+// The whole run: the dialogue on the standard streams, the three files, the
+// merge. Returns the exit status, 0 or 1, after writing any failure message
+// to standard error.
+int run_xyzlabel();
+
+}  // namespace xyzlabel
+
+#endif
