@@ -1,0 +1,3 @@
+# Install rules and packages.
+include(GNUInstallDirs)
+install(TARGETS xyzlabel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
