@@ -1,0 +1,103 @@
+#ifndef XYZLABEL_TESTS_PROGRAM_RUNNER_H
+#define XYZLABEL_TESTS_PROGRAM_RUNNER_H
+
+// Runs the built program the way a user does: in a folder of its own, with
+// its answers on standard input, capturing what it prints and its status.
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace xyzlabel::testing {
+
+// A folder under the system's temporary folder, removed with all it holds.
+class temp_folder {
+public:
+    temp_folder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "xyzlabel-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~temp_folder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void write_file(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+inline std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+struct run_result {
+    std::string out;   // standard output: the prompts
+    std::string err;   // standard error: the messages
+    int status = -1;   // exit status, or -1 when the program did not exit
+};
+
+// Runs `program` in `folder` with `answers` as its standard input.
+inline run_result run_program(const std::string& program, const std::filesystem::path& folder,
+                              std::string_view answers)
+{
+    const temp_folder streams;
+    write_file(streams / "in", answers);
+    const std::string in = (streams / "in").string();
+    const std::string out = (streams / "out").string();
+    const std::string err = (streams / "err").string();
+
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        const int in_fd = ::open(in.c_str(), O_RDONLY);
+        const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
+            ::dup2(err_fd, 2) < 0 || ::chdir(folder.c_str()) != 0)
+            ::_exit(127);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int wait_status = 0;
+    while (::waitpid(child, &wait_status, 0) < 0) {
+    }
+    run_result result;
+    result.out = read_file(out);
+    result.err = read_file(err);
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    return result;
+}
+
+}  // namespace xyzlabel::testing
+
+#endif
