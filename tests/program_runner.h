@@ -4,6 +4,7 @@
 // Runs the built program the way a user does: in a folder of its own, with
 // its answers on standard input, capturing what it prints and its status.
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -90,6 +91,8 @@ inline run_result run_program(const std::string& program, const std::filesystem:
     }
     int wait_status = 0;
     while (::waitpid(child, &wait_status, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
     }
     run_result result;
     result.out = read_file(out);
