@@ -1,0 +1,3 @@
+#include "program_runner.h"
+
+#include <gtest/gtest.h>
