@@ -1,0 +1,242 @@
+#include "line_formats.h"
+#include "output_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace xyzlabel {
+namespace {
+
+using namespace std::string_literals;
+
+struct scanned {
+    bool record = false;  // four fields stored
+    std::string atom_name, residue_name, chain_id, residue_seq;
+    friend bool operator==(const scanned&, const scanned&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const scanned& s)
+{
+    if (!s.record)
+        return os << "(malformed)";
+    return os << '[' << s.atom_name << "][" << s.residue_name << "][" << s.chain_id << "]["
+              << s.residue_seq << ']';
+}
+
+scanned scan(const std::string& line)
+{
+    pdb_atom_fields fields;
+    scanned result;
+    result.record = parse_pdb_atom_line(line, fields) == pdb_record_fields;
+    if (result.record)
+        result = {true, std::string(fields.atom_name), std::string(fields.residue_name),
+                  std::string(fields.chain_id), std::string(fields.residue_seq)};
+    return result;
+}
+
+// What the C library makes of the line with the scanning rule the program
+// follows; only a count of 4 is a record.
+scanned scan_with_sscanf(const std::string& line)
+{
+    char atom[100], residue[100], chain[100], seq[100];
+    scanned result;
+    result.record =
+        std::sscanf(line.c_str(), "%*s %*d %99s %99s %99s %99s", atom, residue, chain, seq) == 4;
+    if (result.record)
+        result = {true, atom, residue, chain, seq};
+    return result;
+}
+
+const scanned malformed{};
+
+struct scan_case {
+    const char* what;
+    std::string line;
+    scanned expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const scan_case& c) { return os << c.what; }
+
+const std::vector<scan_case> scan_cases = {
+    {"fixed-column ATOM record",
+     "ATOM      1  N   MET A   1      11.104  13.207   2.100  1.00 20.00           N\n",
+     {true, "N", "MET", "A", "1"}},
+    {"HETATM record", "HETATM  402  O   HOH B 207      -3.1   4.2   0.5\n",
+     {true, "O", "HOH", "B", "207"}},
+    {"tabs and other white space", "ATOM\t7\v CA\fGLY\r B \t12\n", {true, "CA", "GLY", "B", "12"}},
+    {"signed serial", "ATOM -5 CA GLY B 12\n", {true, "CA", "GLY", "B", "12"}},
+    {"plus-signed serial", "ATOM +5 CA GLY B 12\n", {true, "CA", "GLY", "B", "12"}},
+    {"sign followed by white space", "ATOM - 5 CA GLY B 12\n", malformed},
+    {"sign with no digits", "ATOM -x CA GLY B 12\n", malformed},
+    {"serial fused with the atom name moves the fields up", "ATOM 12AB CA GLY B 12\n",
+     {true, "AB", "CA", "GLY", "B"}},
+    {"record name fused with its serial", "HETATM12345  O   HOH A 301      1.0 2.0 3.0\n", malformed},
+    {"CRYST1: the fraction becomes the atom name",
+     "CRYST1   50.000   60.000   70.000  90.00  90.00  90.00 P 1           1\n",
+     {true, ".000", "60.000", "70.000", "90.00"}},
+    {"HEADER has no serial", "HEADER    PEPTIDE                                 14-DEC-26   XXXX\n",
+     malformed},
+    {"REMARK with four words passes", "REMARK   2 RESOLUTION. 1.90 ANGSTROMS. TEST\n",
+     {true, "RESOLUTION.", "1.90", "ANGSTROMS.", "TEST"}},
+    {"REMARK with three words", "REMARK   2 RESOLUTION. 1.90 ANGSTROMS.\n", malformed},
+    {"END record", "END\n", malformed},
+    {"TER record", "TER      17      SER A   3\n", malformed},
+    {"no chain: the residue number moves into the chain",
+     "ATOM      1  N   MET     1      11.104  13.207   2.100\n",
+     {true, "N", "MET", "1", "11.104"}},
+    {"chain fused with a four-digit residue number", "ATOM   5000  CA  LYS A1234      1.0 2.0 3.0\n",
+     {true, "CA", "LYS", "A1234", "1.0"}},
+    {"bytes over 0x7F are token bytes", "ATOM 1 C\xc3\xa9 \xff\x80 A 1\n",
+     {true, "C\xc3\xa9", "\xff\x80", "A", "1"}},
+    {"control bytes are token bytes", "ATOM 1 N\x01 MET \x7f 1\n", {true, "N\x01", "MET", "\x7f", "1"}},
+    {"exactly six tokens, no line feed", "ATOM 1 N MET A 1", {true, "N", "MET", "A", "1"}},
+    {"five tokens", "ATOM 1 N MET A\n", malformed},
+    {"empty line", "\n", malformed},
+    {"blank line", " \t \r\n", malformed},
+    {"leading white space", "   ATOM 1 N MET A 1\n", {true, "N", "MET", "A", "1"}},
+    {"a very long serial", "ATOM " + std::string(500, '7') + " N MET A 1\n", {true, "N", "MET", "A", "1"}},
+    {"fields of 99 bytes", "ATOM 1 " + std::string(99, 'a') + " R C " + std::string(99, '9') + "\n",
+     {true, std::string(99, 'a'), "R", "C", std::string(99, '9')}},
+};
+
+class scan_table : public ::testing::TestWithParam<scan_case> {};
+
+TEST_P(scan_table, matches_the_expected_fields_and_the_c_library)
+{
+    const scan_case& c = GetParam();
+    EXPECT_EQ(scan(c.line), c.expected);
+    EXPECT_EQ(scan(c.line), scan_with_sscanf(c.line));
+}
+
+INSTANTIATE_TEST_SUITE_P(pdb_lines, scan_table, ::testing::ValuesIn(scan_cases));
+
+TEST(parse_pdb_atom_line, agrees_with_the_c_library_on_random_lines)
+{
+    // Tokens built from the bytes that matter to the rule: white space of
+    // every kind, signs, digits, letters, dots and bytes over 0x7F.
+    const std::string alphabet = " \t\n\v\f\r+-0123456789AZaz.\x80\xff\x01";
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    int records = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string line;
+        for (int n = length(random); n > 0; --n)
+            line += alphabet[pick(random)];
+        const scanned ours = scan(line);
+        ASSERT_EQ(ours, scan_with_sscanf(line)) << "line: " << ::testing::PrintToString(line);
+        records += ours.record;
+    }
+    // The sample must exercise both verdicts to mean anything.
+    EXPECT_GT(records, 1000);
+}
+
+TEST(parse_pdb_atom_line, returns_a_negative_count_for_an_empty_or_blank_line)
+{
+    pdb_atom_fields fields;
+    for (const std::string& line : {""s, "\n"s, " \t\r\v\f\n"s, "  \0ATOM 1 N MET A 1"s})
+        EXPECT_LT(parse_pdb_atom_line(line, fields), 0) << ::testing::PrintToString(line);
+}
+
+TEST(parse_pdb_atom_line, counts_the_fields_stored_before_the_line_ran_out)
+{
+    pdb_atom_fields fields;
+    EXPECT_EQ(parse_pdb_atom_line("ATOM\n", fields), 0);
+    EXPECT_EQ(parse_pdb_atom_line("ATOM 1\n", fields), 0);
+    EXPECT_EQ(parse_pdb_atom_line("ATOM 1 N\n", fields), 1);
+    EXPECT_EQ(parse_pdb_atom_line("ATOM 1 N MET A\n", fields), 3);
+    EXPECT_EQ(fields.chain_id, "A");
+}
+
+TEST(parse_pdb_atom_line, a_nul_byte_ends_the_line_for_scanning)
+{
+    EXPECT_EQ(scan("ATOM 1 N MET A 1\0 junk"s), (scanned{true, "N", "MET", "A", "1"}));
+    EXPECT_EQ(scan("ATOM 1 N MET\0 A 1\n"s), malformed);
+    EXPECT_EQ(scan("ATOM 1 N MET A\0001\n"s), malformed);
+}
+
+TEST(parse_pdb_atom_line, a_stored_token_over_99_bytes_makes_the_line_malformed)
+{
+    const std::string long_token(100, 'x');
+    for (int slot = 0; slot < 4; ++slot) {
+        std::string tokens[4] = {"N", "MET", "A", "1"};
+        tokens[slot] = long_token;
+        const std::string line =
+            "ATOM 1 " + tokens[0] + " " + tokens[1] + " " + tokens[2] + " " + tokens[3] + "\n";
+        EXPECT_EQ(scan(line), malformed) << "token " << slot + 3;
+    }
+    // The record name and the serial are never stored, so they may be long.
+    EXPECT_EQ(scan(long_token + " 1 N MET A 1\n"), (scanned{true, "N", "MET", "A", "1"}));
+}
+
+std::string label_of(const pdb_atom_fields& fields)
+{
+    atom_label label;
+    compose_atom_label(fields, label);
+    return std::string(label.view());
+}
+
+TEST(compose_atom_label, puts_the_residue_number_before_the_chain)
+{
+    EXPECT_EQ(label_of({"CA", "GLY", "B", "12"}), "CA.GLY.12.B");
+    const std::string longest(max_field_length, 'z');
+    EXPECT_EQ(label_of({longest, longest, longest, longest}).size(), atom_label::capacity);
+}
+
+TEST(has_xyz_coordinates, needs_eleven_characters_with_the_line_feed)
+{
+    EXPECT_FALSE(has_xyz_coordinates(""));
+    EXPECT_FALSE(has_xyz_coordinates("\n"));
+    EXPECT_FALSE(has_xyz_coordinates("123456789\n"));
+    EXPECT_TRUE(has_xyz_coordinates("1234567890\n"));
+    EXPECT_TRUE(has_xyz_coordinates("12345678901"));
+}
+
+struct atom_line_case {
+    const char* what;
+    std::string label_atom;  // the atom name; the rest of the label is ".R.1.A"
+    std::string xyz_line;
+    std::string expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const atom_line_case& c) { return os << c.what; }
+
+class atom_line_table : public ::testing::TestWithParam<atom_line_case> {};
+
+TEST_P(atom_line_table, fills_the_label_to_19_columns_then_a_blank_then_column_11_on)
+{
+    const atom_line_case& c = GetParam();
+    atom_label label;
+    compose_atom_label({c.label_atom, "R", "A", "1"}, label);
+    string_sink sink;
+    output_writer out(sink, 64);
+    write_atom_line(out, label, c.xyz_line);
+    out.flush();
+    EXPECT_EQ(sink.text, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    lines, atom_line_table,
+    ::testing::Values(
+        atom_line_case{"short label", "N", "N          1.0 2.0 3.0\n",
+                       "N.R.1.A              1.0 2.0 3.0\n"},
+        atom_line_case{"label of 19 bytes", "N123456789012", "C         x\n",
+                       "N123456789012.R.1.A x\n"},
+        atom_line_case{"label of 20 bytes is written whole", "N12345678901234", "C         x\n",
+                       "N12345678901234.R.1.A x\n"},
+        atom_line_case{"eleven characters: only the line feed is carried", "N", "C123456789\n",
+                       "N.R.1.A             \n"},
+        atom_line_case{"last line without a line feed", "N", "C         1 2 3",
+                       "N.R.1.A             1 2 3"},
+        atom_line_case{"a NUL byte is carried like any byte", "N", "C         1\0002\n"s,
+                       "N.R.1.A             1\0002\n"s},
+        atom_line_case{"a line longer than the writer's buffer", "N",
+                       "C         " + std::string(300, '5') + "\n",
+                       "N.R.1.A             " + std::string(300, '5') + "\n"}));
+
+}  // namespace
+}  // namespace xyzlabel

@@ -1,0 +1,153 @@
+#include "merge_loop.h"
+
+#include "line_reader.h"
+#include "output_writer.h"
+#include "run_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace xyzlabel {
+namespace {
+
+using namespace std::string_literals;
+
+struct merge_result {
+    std::string output;
+    std::string message;  // empty when the merge ran to its end
+    friend bool operator==(const merge_result&, const merge_result&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const merge_result& r)
+{
+    return os << "output " << ::testing::PrintToString(r.output) << ", message "
+              << ::testing::PrintToString(r.message);
+}
+
+merge_result merge(const std::string& xyz_text, const std::string& pdb_text, std::size_t block_size)
+{
+    string_source xyz_source(xyz_text), pdb_source(pdb_text);
+    line_reader xyz(xyz_source, block_size), pdb(pdb_source, block_size);
+    string_sink sink;
+    output_writer out(sink, block_size);
+    merge_result result;
+    try {
+        copy_header_lines(xyz, out);
+        merge_atom_lines(xyz, pdb, out);
+    } catch (const run_failure& failure) {
+        result.message = failure.message();
+    }
+    out.flush();
+    result.output = sink.text;
+    return result;
+}
+
+const std::string header = "2\nmethionine fragment\n";
+const std::string pdb_n = "ATOM      1  N   MET A   1      11.104  13.207   2.100\n";
+const std::string pdb_ca = "ATOM      2  CA  MET A   1      12.560  13.207   2.100\n";
+const std::string xyz_n = "N             11.104   13.207    2.100\n";
+const std::string xyz_c = "C             12.560   13.207    2.100\n";
+const std::string out_n = "N.MET.1.A               11.104   13.207    2.100\n";
+const std::string out_ca = "CA.MET.1.A              12.560   13.207    2.100\n";
+
+struct merge_case {
+    const char* what;
+    std::string xyz;
+    std::string pdb;
+    merge_result expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const merge_case& c) { return os << c.what; }
+
+const std::vector<merge_case> merge_cases = {
+    {"one labelled line per pair", header + xyz_n + xyz_c, pdb_n + pdb_ca, {header + out_n + out_ca, ""}},
+    {"a final END record is read and reported after every pair was written", header + xyz_n + xyz_c,
+     pdb_n + pdb_ca + "END\n", {header + out_n + out_ca, "Error in pdb file, line 3:\nEND\n\n"}},
+    {"the END record is never read when the XYZ file ends without a line feed",
+     header + xyz_n + xyz_c.substr(0, xyz_c.size() - 1), pdb_n + pdb_ca + "END\n",
+     {header + out_n + out_ca.substr(0, out_ca.size() - 1), ""}},
+    {"XYZ atom lines past the last PDB line are not written", header + xyz_n + xyz_c, pdb_n,
+     {header + out_n, ""}},
+    {"a short XYZ line drops its pair and later lines keep their true numbers",
+     header + xyz_n + "\n" + "123456789\n" + xyz_c + xyz_c, pdb_n + pdb_n + pdb_n + pdb_ca + "TER\n",
+     {header + out_n + out_ca, "Error in pdb file, line 5:\nTER\n\n"}},
+    {"a malformed first line leaves the header alone in the output", header + xyz_n,
+     "HEADER    PEPTIDE\n" + pdb_n, {header, "Error in pdb file, line 1:\nHEADER    PEPTIDE\n\n"}},
+    {"an empty XYZ file writes nothing", "", pdb_n, {"", ""}},
+    {"an XYZ file of one line", "2", pdb_n, {"2", ""}},
+    {"a header that ends in a line feed still has the first PDB line checked", header, "END\n",
+     {header, "Error in pdb file, line 1:\nEND\n\n"}},
+    {"a header without a final line feed stops before the PDB file", "2\ntitle", "END\n",
+     {"2\ntitle", ""}},
+    {"an empty PDB file", header + xyz_n, "", {header, ""}},
+    {"a PDB file that ends without a line feed", header + xyz_n + xyz_c,
+     pdb_n + pdb_ca.substr(0, pdb_ca.size() - 1), {header + out_n + out_ca, ""}},
+    {"long lines are never split", header + "C         " + std::string(300, '1') + "\n",
+     "ATOM " + std::string(300, '2') + " N MET A 1\n",
+     {header + "N.MET.1.A           " + std::string(300, '1') + "\n", ""}},
+    {"a line of 239 characters stays one line", header + "C         " + std::string(229, '1') + "\n" + xyz_c,
+     "ATOM 1 N MET A 1" + std::string(223, ' ') + "\n" + pdb_ca,
+     {header + "N.MET.1.A           " + std::string(229, '1') + "\n" + out_ca, ""}},
+    {"a NUL byte in an XYZ line is written with the rest of the line",
+     header + "C         1\0002\n"s, pdb_n, {header + "N.MET.1.A           1\0002\n"s, ""}},
+    {"a malformed line is shown whole, NUL bytes and all", header + xyz_n, "ATOM 1 N\0 MET A 1\n"s,
+     {header, "Error in pdb file, line 1:\nATOM 1 N\0 MET A 1\n\n"s}},
+    {"a stored token over 99 characters makes the line malformed", header + xyz_n,
+     "ATOM 1 " + std::string(100, 'N') + " MET A 1\n",
+     {header, "Error in pdb file, line 1:\nATOM 1 " + std::string(100, 'N') + " MET A 1\n\n"}},
+    {"Ctrl-Z ends the XYZ data", header + xyz_n + "\x1a" + xyz_c, pdb_n + pdb_ca, {header + out_n, ""}},
+    {"Ctrl-Z ends the PDB data", header + xyz_n + xyz_c, pdb_n + "\x1a" + pdb_ca, {header + out_n, ""}},
+    {"a lone CR is an ordinary character of the line", header + "C         1\r2\n", pdb_n,
+     {header + "N.MET.1.A           1\r2\n", ""}},
+    {"CR LF in the header is read as LF", "2\r\ntitle\r\n" + xyz_n, pdb_n, {"2\ntitle\n" + out_n, ""}},
+};
+
+class merge_table : public ::testing::TestWithParam<merge_case> {};
+
+TEST_P(merge_table, writes_the_labelled_listing_whatever_the_block_size)
+{
+    const merge_case& c = GetParam();
+    for (std::size_t block_size : {1, 3, 7, 64, 65536})
+        EXPECT_EQ(merge(c.xyz, c.pdb, block_size), c.expected) << "block size " << block_size;
+}
+
+INSTANTIATE_TEST_SUITE_P(files, merge_table, ::testing::ValuesIn(merge_cases));
+
+// Every combination of line ends across the two files. A file that ends
+// without a line feed has its end-of-file indicator set by its last line,
+// which stops the loop before the trailing END record of the PDB file.
+TEST(merge_atom_lines, every_combination_of_line_ends)
+{
+    struct ending {
+        const char* name;
+        std::string end;  // the bytes that end each line
+        bool final_line_feed;
+    };
+    const ending endings[] = {{"LF", "\n", true}, {"CR LF", "\r\n", true}, {"none at the end", "\n", false}};
+    const auto file = [](const std::vector<std::string>& lines, const ending& e) {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + e.end;
+        if (!e.final_line_feed)
+            text.resize(text.size() - e.end.size());
+        return text;
+    };
+    const std::vector<std::string> xyz_lines = {"2", "title", "N         1 2 3", "C         4 5 6"};
+    const std::vector<std::string> pdb_lines = {"ATOM 1 N MET A 1", "ATOM 2 CA MET A 1", "END"};
+    for (const ending& xyz_end : endings) {
+        for (const ending& pdb_end : endings) {
+            const std::string last_line_end = xyz_end.final_line_feed ? "\n" : "";
+            merge_result expected{"2\ntitle\nN.MET.1.A           1 2 3\nCA.MET.1.A          4 5 6" + last_line_end,
+                                  ""};
+            if (xyz_end.final_line_feed)
+                expected.message = "Error in pdb file, line 3:\nEND" + std::string(pdb_end.final_line_feed ? "\n" : "") + "\n";
+            EXPECT_EQ(merge(file(xyz_lines, xyz_end), file(pdb_lines, pdb_end), 5), expected)
+                << "XYZ " << xyz_end.name << ", PDB " << pdb_end.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace xyzlabel
