@@ -18,8 +18,9 @@ build:
 
 # Runs the program on the bundled tripeptide, answering its two prompts.
 demo: build
+	@printf '%s\n' "$$ printf 'examples/tripeptide\\n$(BUILD_DIR)/tripeptide.lab\\n' | $(BUILD_DIR)/xyzlabel"
 	@printf 'examples/tripeptide\n$(BUILD_DIR)/tripeptide.lab\n' | ./$(BUILD_DIR)/xyzlabel
-	@printf '\n\n'
+	@printf '\n\n$$ cat $(BUILD_DIR)/tripeptide.lab\n'
 	@cat $(BUILD_DIR)/tripeptide.lab
 
 test: build
