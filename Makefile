@@ -42,7 +42,7 @@ fuzz:
 	cmake --build build-fuzz --parallel $(JOBS)
 
 install: build
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB && cpack -G TGZ
