@@ -1,6 +1,8 @@
-# Install rules and the manual page.
+# Install rules, the manual page and the packages.
 #
 #   cmake --install build [--prefix DIR]     (DESTDIR is honoured)
+#   cd build && cpack -G DEB                 (xyzlabel_<version>_<arch>.deb)
+#   cd build && cpack -G TGZ                 (xyzlabel-<version>-Linux.tar.gz)
 include(GNUInstallDirs)
 
 # The manual page carries the project's version.
@@ -22,3 +24,45 @@ if(XYZLABEL_BUILD_TESTS)
         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install_test.sh
                 ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} $<CONFIG>)
 endif()
+
+set(XYZLABEL_PACKAGE_MAINTAINER "xyzlabel maintainers <maintainers@users.noreply.c-seed-3837812d.example>"
+    CACHE STRING "Maintainer named in the packages")
+
+set(CPACK_PACKAGE_NAME xyzlabel)
+set(CPACK_PACKAGE_VENDOR "xyzlabel maintainers")
+set(CPACK_PACKAGE_CONTACT ${XYZLABEL_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+set(CPACK_PACKAGE_DESCRIPTION
+    "xyzlabel reads a molecule stored twice, as XYZ coordinates and as PDB atom\n"
+    "records in the same order, and writes the XYZ file again with each atom's\n"
+    "element symbol replaced by a label naming the atom, its residue, the\n"
+    "residue number and the chain (such as CA.ALA.1.A). It asks for the file\n"
+    "names on standard input, so it can be used interactively or from a script.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${XYZLABEL_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The run-time libraries are found by dpkg-shlibdeps (package dpkg-dev).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# Without dpkg-shlibdeps (or file, which CPack uses to find the programs to
+# examine) CPack would make a package that declares no dependencies at all;
+# stop instead. This script is read by cpack once per generator.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/cpack_project_config.cmake CONTENT [[
+if(CPACK_GENERATOR STREQUAL "DEB")
+    foreach(tool IN ITEMS dpkg-shlibdeps file)
+        find_program(xyzlabel_${tool}_program ${tool})
+        if(NOT xyzlabel_${tool}_program)
+            message(FATAL_ERROR "${tool} is needed to list the package's dependencies: "
+                                "apt-get install dpkg-dev file")
+        endif()
+    endforeach()
+endif()
+]] @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project_config.cmake)
+
+include(CPack)
