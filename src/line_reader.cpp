@@ -23,6 +23,9 @@ std::size_t fd_source::read_some(char* buffer, std::size_t capacity)
 std::size_t string_source::read_some(char* buffer, std::size_t capacity)
 {
     const std::size_t count = std::min(capacity, data_.size());
+    // An empty view may hold no pointer at all, which memcpy must not get.
+    if (count == 0)
+        return 0;
     std::memcpy(buffer, data_.data(), count);
     data_.remove_prefix(count);
     return count;
