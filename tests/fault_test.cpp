@@ -1,3 +1,403 @@
+// Faults met for real by the built program: an output that cannot be written,
+// inputs that fail when read, folders where files are expected, an output
+// that is an input under another name, the end of the answers, names at and
+// over their limits or made of unusual bytes, huge lines, empty files and
+// binary noise. Each run checks standard output, standard error, the exit
+// status and every file of its folder, byte for byte.
+
 #include "program_runner.h"
 
 #include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace xyzlabel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string program = XYZLABEL_PROGRAM;
+
+const std::string first_prompt = "Filename (no extension): ";
+const std::string both_prompts = "Filename (no extension): Output filename: ";
+
+const std::string xyz_header = "2\ntwo atoms\n";
+const std::string xyz_text = xyz_header +
+                             "N            1.000   2.000   3.000\n"
+                             "C            4.000   5.000   6.000\n";
+const std::string pdb_text = "ATOM      1  N   MET A   1      1.000   2.000   3.000\n"
+                             "ATOM      2  CA  MET A   1      4.000   5.000   6.000\n";
+// An output atom line: the label filled with blanks to 19 columns, a blank,
+// and the XYZ line from its 11th character on.
+std::string labelled(std::string label, std::string_view rest_of_xyz_line)
+{
+    label.resize(19, ' ');
+    return label + " " + std::string(rest_of_xyz_line);
+}
+
+const std::string listing = xyz_header + labelled("N.MET.1.A", "   1.000   2.000   3.000\n") +
+                            labelled("CA.MET.1.A", "   4.000   5.000   6.000\n");
+
+// Everything in a folder, links not followed: a regular file by its bytes, a
+// folder, a symbolic link by its target.
+using folder_contents = std::map<std::string, std::string>;
+
+folder_contents contents_of(const fs::path& folder)
+{
+    folder_contents contents;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status))
+            contents[name] = "link to " + fs::read_symlink(entry.path()).string();
+        else if (fs::is_directory(status))
+            contents[name] = "folder";
+        else
+            contents[name] = "file: " + read_file(entry.path());
+    }
+    return contents;
+}
+
+// The program reads the XYZ and PDB files of one base name.
+void lay_out_molecule(const fs::path& folder, const std::string& base, const std::string& xyz,
+                      const std::string& pdb)
+{
+    write_file(folder / (base + ".xyz"), xyz);
+    write_file(folder / (base + ".pdb"), pdb);
+}
+
+struct fault_case {
+    const char* what;
+    std::function<void(const fs::path&)> lay_out;
+    std::string answers;  // "{folder}" stands for the folder's full path
+    std::string expected_out;
+    std::string expected_err;
+    int expected_status;
+    // The one file the run may add or change, with its bytes; nothing when
+    // the folder must be left exactly as it was.
+    std::optional<std::pair<std::string, std::string>> output;
+};
+
+std::ostream& operator<<(std::ostream& os, const fault_case& c) { return os << c.what; }
+
+std::string with_folder(std::string answers, const fs::path& folder)
+{
+    const std::string mark = "{folder}";
+    for (std::size_t at; (at = answers.find(mark)) != std::string::npos;)
+        answers.replace(at, mark.size(), folder.string());
+    return answers;
+}
+
+void check_run(const fault_case& c)
+{
+    temp_folder folder;
+    c.lay_out(folder.path());
+    folder_contents expected = contents_of(folder.path());
+    if (c.output)
+        expected[c.output->first] = "file: " + c.output->second;
+
+    const run_result run = run_program(program, folder.path(), with_folder(c.answers, folder.path()));
+    const std::string expected_err = with_folder(c.expected_err, folder.path());
+    EXPECT_EQ(run.out, c.expected_out);
+    // A huge message is compared by its size first, so a failure stays short.
+    ASSERT_EQ(run.err.size(), expected_err.size()) << run.err.substr(0, 200);
+    EXPECT_TRUE(run.err == expected_err) << run.err.substr(0, 200);
+    EXPECT_EQ(run.status, c.expected_status);
+
+    const folder_contents actual = contents_of(folder.path());
+    ASSERT_EQ(actual.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+        const auto found = actual.find(name);
+        ASSERT_NE(found, actual.end()) << "missing: " << name;
+        EXPECT_TRUE(found->second == bytes) << "changed: " << name << " (" << found->second.size()
+                                            << " bytes where " << bytes.size() << " were expected)";
+    }
+}
+
+class fault_table : public ::testing::TestWithParam<fault_case> {};
+
+TEST_P(fault_table, ends_with_its_message_and_leaves_the_files_as_expected) { check_run(GetParam()); }
+
+std::string case_name(const ::testing::TestParamInfo<fault_case>& info)
+{
+    std::string name;
+    for (const char c : std::string_view(info.param.what))
+        name += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
+    return name;
+}
+
+auto molecule(std::string xyz = xyz_text, std::string pdb = pdb_text)
+{
+    return [=](const fs::path& folder) { lay_out_molecule(folder, "mol", xyz, pdb); };
+}
+
+// Runs the molecule with `extra` laid out beside it.
+auto molecule_and(std::function<void(const fs::path&)> extra)
+{
+    return [=](const fs::path& folder) {
+        lay_out_molecule(folder, "mol", xyz_text, pdb_text);
+        extra(folder);
+    };
+}
+
+// --- An output that cannot be written ----------------------------------------
+
+const std::string ten_megabytes(10 * 1024 * 1024, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    unwritable_output, fault_table,
+    ::testing::Values(
+        fault_case{"the output is a full device", molecule(), "mol\n/dev/full\n", both_prompts,
+                   "Error: cannot write '/dev/full'\n", 1, std::nullopt},
+        fault_case{"the output is a full device that fills before the end",
+                   molecule(xyz_header + "N         " + ten_megabytes + "\n", pdb_text), "mol\n/dev/full\n",
+                   both_prompts, "Error: cannot write '/dev/full'\n", 1, std::nullopt}),
+    case_name);
+
+// --- Inputs that fail when read ----------------------------------------------
+
+// Reading /proc/self/mem from its start fails with EIO: the first page of the
+// reading process is never mapped.
+INSTANTIATE_TEST_SUITE_P(
+    unreadable_input, fault_table,
+    ::testing::Values(
+        fault_case{"the PDB file fails when read",
+                   [](const fs::path& folder) {
+                       write_file(folder / "mol.xyz", xyz_text);
+                       fs::create_symlink("/proc/self/mem", folder / "mol.pdb");
+                   },
+                   "mol\nout\n", both_prompts, "Error: cannot read 'mol.pdb'\n", 1,
+                   // The header lines were written before the PDB file was read.
+                   std::pair{"out", xyz_header}},
+        fault_case{"the XYZ file fails when read",
+                   [](const fs::path& folder) {
+                       fs::create_symlink("/proc/self/mem", folder / "mol.xyz");
+                       write_file(folder / "mol.pdb", pdb_text);
+                   },
+                   "mol\nout\n", both_prompts, "Error: cannot read 'mol.xyz'\n", 1, std::pair{"out", ""}}),
+    case_name);
+
+// --- Folders where files are expected ----------------------------------------
+
+auto folder_named(std::string name)
+{
+    return [=](const fs::path& folder) { fs::create_directory(folder / name); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    folders, fault_table,
+    ::testing::Values(
+        fault_case{"the XYZ name is a folder",
+                   [](const fs::path& folder) {
+                       fs::create_directory(folder / "mol.xyz");
+                       write_file(folder / "mol.pdb", pdb_text);
+                   },
+                   "mol\nout\n", first_prompt, "Error: cannot open 'mol.xyz' for reading\n", 1, std::nullopt},
+        fault_case{"the PDB name is a folder",
+                   [](const fs::path& folder) {
+                       write_file(folder / "mol.xyz", xyz_text);
+                       fs::create_directory(folder / "mol.pdb");
+                   },
+                   "mol\nout\n", first_prompt, "Error: cannot open 'mol.pdb' for reading\n", 1, std::nullopt},
+        fault_case{"the output name is a folder", molecule_and(folder_named("out")), "mol\nout\n", both_prompts,
+                   "Error: cannot open 'out' for writing\n", 1, std::nullopt},
+        fault_case{"the output name is the current folder", molecule(), "mol\n.\n", both_prompts,
+                   "Error: cannot open '.' for writing\n", 1, std::nullopt},
+        fault_case{"the output name ends in a slash", molecule(), "mol\nout/\n", both_prompts,
+                   "Error: cannot open 'out/' for writing\n", 1, std::nullopt}),
+    case_name);
+
+// --- An output that is an input under another name ---------------------------
+
+auto symlink_named(std::string name, std::string target)
+{
+    return [=](const fs::path& folder) { fs::create_symlink(target, folder / name); };
+}
+
+auto hard_link_named(std::string name, std::string target)
+{
+    return [=](const fs::path& folder) { fs::create_hard_link(folder / target, folder / name); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    output_is_an_input, fault_table,
+    ::testing::Values(
+        fault_case{"a symbolic link to the XYZ file", molecule_and(symlink_named("link", "mol.xyz")),
+                   "mol\nlink\n", both_prompts, "Error: output file 'link' is an input file\n", 1, std::nullopt},
+        fault_case{"a symbolic link to the PDB file", molecule_and(symlink_named("link", "mol.pdb")),
+                   "mol\nlink\n", both_prompts, "Error: output file 'link' is an input file\n", 1, std::nullopt},
+        fault_case{"a link to a link to the PDB file",
+                   molecule_and([](const fs::path& folder) {
+                       fs::create_symlink("mol.pdb", folder / "first");
+                       fs::create_symlink("first", folder / "second");
+                   }),
+                   "mol\nsecond\n", both_prompts, "Error: output file 'second' is an input file\n", 1,
+                   std::nullopt},
+        fault_case{"a hard link to the XYZ file", molecule_and(hard_link_named("hard", "mol.xyz")),
+                   "mol\nhard\n", both_prompts, "Error: output file 'hard' is an input file\n", 1, std::nullopt},
+        fault_case{"a hard link to the PDB file", molecule_and(hard_link_named("hard", "mol.pdb")),
+                   "mol\nhard\n", both_prompts, "Error: output file 'hard' is an input file\n", 1, std::nullopt},
+        fault_case{"the XYZ file with a ./ prefix", molecule(), "mol\n./mol.xyz\n", both_prompts,
+                   "Error: output file './mol.xyz' is an input file\n", 1, std::nullopt},
+        fault_case{"the PDB file through a folder and back", molecule_and(folder_named("sub")),
+                   "mol\nsub/../mol.pdb\n", both_prompts,
+                   "Error: output file 'sub/../mol.pdb' is an input file\n", 1, std::nullopt},
+        fault_case{"the XYZ file by its full path", molecule(), "mol\n{folder}/mol.xyz\n", both_prompts,
+                   "Error: output file '{folder}/mol.xyz' is an input file\n", 1, std::nullopt},
+        fault_case{"the target of an input that is itself a link",
+                   [](const fs::path& folder) {
+                       write_file(folder / "data", xyz_text);
+                       fs::create_symlink("data", folder / "mol.xyz");
+                       write_file(folder / "mol.pdb", pdb_text);
+                   },
+                   "mol\ndata\n", both_prompts, "Error: output file 'data' is an input file\n", 1,
+                   std::nullopt}),
+    case_name);
+
+// --- The end of the answers --------------------------------------------------
+
+INSTANTIATE_TEST_SUITE_P(
+    end_of_answers, fault_table,
+    ::testing::Values(
+        fault_case{"no answers at all", molecule(), "", first_prompt, "Error: no file name given\n", 1,
+                   std::nullopt},
+        fault_case{"the answers end at the second prompt", molecule(), "mol\n", both_prompts,
+                   "Error: no file name given\n", 1, std::nullopt},
+        fault_case{"the answers end with CR LF at the second prompt", molecule(), "mol\r\n", both_prompts,
+                   "Error: no file name given\n", 1, std::nullopt},
+        fault_case{"a first answer without a line feed is still an answer", molecule(), "mol", both_prompts,
+                   "Error: no file name given\n", 1, std::nullopt},
+        fault_case{"a Ctrl-Z ends the answers", molecule(), "mol\x1a\nout\n", both_prompts,
+                   "Error: no file name given\n", 1, std::nullopt},
+        fault_case{"a Ctrl-Z before the first answer", molecule(), "\x1amol\nout\n", first_prompt,
+                   "Error: no file name given\n", 1, std::nullopt}),
+    case_name);
+
+// --- Names at and over their limits, and made of unusual bytes ---------------
+
+const std::string base_at_limit(235, 'b');
+const std::string output_at_limit(239, 'o');
+
+auto molecule_named(std::string base)
+{
+    return [=](const fs::path& folder) { lay_out_molecule(folder, base, xyz_text, pdb_text); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    name_limits, fault_table,
+    ::testing::Values(
+        fault_case{"a base name of 235 characters", molecule_named(base_at_limit), base_at_limit + "\nout\n",
+                   both_prompts, "", 0, std::pair{"out", listing}},
+        fault_case{"a base name of 235 characters ending in CR LF", molecule_named(base_at_limit),
+                   base_at_limit + "\r\nout\n", both_prompts, "", 0, std::pair{"out", listing}},
+        fault_case{"a base name of 236 characters", molecule_named(base_at_limit), base_at_limit + "b\nout\n",
+                   first_prompt, "Error: file name too long (at most 235 characters)\n", 1, std::nullopt},
+        fault_case{"a base name far over its limit", molecule(), std::string(5000, 'b') + "\nout\n",
+                   first_prompt, "Error: file name too long (at most 235 characters)\n", 1, std::nullopt},
+        fault_case{"an output name of 239 characters", molecule(), "mol\n" + output_at_limit + "\n",
+                   both_prompts, "", 0, std::pair{output_at_limit, listing}},
+        fault_case{"an output name of 240 characters", molecule(), "mol\n" + output_at_limit + "o\n",
+                   both_prompts, "Error: file name too long (at most 239 characters)\n", 1, std::nullopt},
+        fault_case{"an output name of 240 characters without a line feed", molecule(),
+                   "mol\n" + output_at_limit + "o", both_prompts,
+                   "Error: file name too long (at most 239 characters)\n", 1, std::nullopt}),
+    case_name);
+
+// Names are taken byte for byte: blanks, bytes over 0x7F (valid UTF-8 or
+// not) and control bytes are part of them.
+INSTANTIATE_TEST_SUITE_P(
+    unusual_names, fault_table,
+    ::testing::Values(
+        fault_case{"blanks around and inside", molecule_named("  my mol  "), "  my mol  \n out put \n",
+                   both_prompts, "", 0, std::pair{" out put ", listing}},
+        fault_case{"UTF-8 letters", molecule_named("mol\xc3\xa9\xe6\xb0\xb4"),
+                   "mol\xc3\xa9\xe6\xb0\xb4\nl\xc3\xa9\n", both_prompts, "", 0, std::pair{"l\xc3\xa9", listing}},
+        fault_case{"bytes that are not UTF-8", molecule_named("\xff\xfe\x80"), "\xff\xfe\x80\n\xc0\xc1\n",
+                   both_prompts, "", 0, std::pair{"\xc0\xc1", listing}},
+        fault_case{"control bytes", molecule_named("a\tb\x01\x1b[1m"), "a\tb\x01\x1b[1m\nc\x7f\x02\n",
+                   both_prompts, "", 0, std::pair{"c\x7f\x02", listing}},
+        fault_case{"a lone carriage return", molecule_named("a\rb"), "a\rb\nc\rd\r\n", both_prompts, "", 0,
+                   std::pair{"c\rd", listing}},
+        // A NUL byte names no file: the part before it must not be opened.
+        fault_case{"a NUL byte in the base name",
+                   [](const fs::path& folder) {
+                       lay_out_molecule(folder, "mol", xyz_text, pdb_text);
+                       write_file(folder / "mol", xyz_text);
+                   },
+                   std::string("mol\0.x\nout\n", 11), first_prompt,
+                   std::string("Error: cannot open 'mol\0.x.xyz' for reading\n", 44), 1, std::nullopt},
+        fault_case{"a NUL byte in the output name", molecule(), std::string("mol\nout\0x\n", 10), both_prompts,
+                   std::string("Error: cannot open 'out\0x' for writing\n", 39), 1, std::nullopt}),
+    case_name);
+
+// --- Huge lines, empty files, noise ------------------------------------------
+
+const std::string pdb_record = "ATOM 1 N MET A 1\n";
+
+// The first line of `data` as the program reads it: the data ends at its first
+// Ctrl-Z, and CR LF reads as LF.
+std::string first_line_as_read(std::string_view data)
+{
+    data = data.substr(0, data.find('\x1a'));
+    const std::size_t feed = data.find('\n');
+    std::string line(data.substr(0, feed == std::string_view::npos ? data.size() : feed + 1));
+    if (line.ends_with("\r\n"))
+        line.erase(line.size() - 2, 1);
+    return line;
+}
+
+// The start of a program file, then pseudo-random bytes of every value.
+std::string binary_noise()
+{
+    std::string noise("\x7f" "ELF\x02\x01\x01\0\0\0", 10);
+    std::mt19937 generator(20261214);
+    for (int i = 0; i < 64 * 1024; ++i)
+        noise += static_cast<char>(generator() & 0xff);
+    return noise;
+}
+
+const std::string noise = binary_noise();
+
+INSTANTIATE_TEST_SUITE_P(
+    contents, fault_table,
+    ::testing::Values(
+        fault_case{"an XYZ atom line of 10 MB",
+                   molecule(xyz_header + "N         " + ten_megabytes + "\n", pdb_record), "mol\nout\n", both_prompts, "", 0,
+                   std::pair{"out", xyz_header + labelled("N.MET.1.A", ten_megabytes + "\n")}},
+        fault_case{"an XYZ title line of 10 MB",
+                   molecule("1\n" + ten_megabytes + "\n" + "N          1.0\n", pdb_record), "mol\nout\n",
+                   both_prompts, "", 0,
+                   std::pair{"out", "1\n" + ten_megabytes + "\n" + labelled("N.MET.1.A", " 1.0\n")}},
+        fault_case{"an XYZ file of one 10 MB line without a line feed", molecule(ten_megabytes, pdb_record),
+                   "mol\nout\n", both_prompts, "", 0, std::pair{"out", ten_megabytes}},
+        fault_case{"a PDB record of 10 MB",
+                   molecule(xyz_header + "N          1.0\n", "ATOM 1 N MET A 1 " + ten_megabytes + "\n"),
+                   "mol\nout\n", both_prompts, "", 0,
+                   std::pair{"out", xyz_header + labelled("N.MET.1.A", " 1.0\n")}},
+        fault_case{"a PDB line of 10 MB with a 10 MB atom name",
+                   molecule(xyz_text, "ATOM 1 " + ten_megabytes + " MET A 1\n"), "mol\nout\n", both_prompts,
+                   "Error in pdb file, line 1:\nATOM 1 " + ten_megabytes + " MET A 1\n\n", 1,
+                   std::pair{"out", xyz_header}},
+        fault_case{"both files empty", molecule("", ""), "mol\nout\n", both_prompts, "", 0,
+                   std::pair{"out", ""}},
+        fault_case{"an empty XYZ file", molecule("", pdb_text), "mol\nout\n", both_prompts, "", 0,
+                   std::pair{"out", ""}},
+        fault_case{"an empty PDB file", molecule(xyz_text, ""), "mol\nout\n", both_prompts, "", 0,
+                   std::pair{"out", xyz_header}},
+        fault_case{"a PDB file of binary noise", molecule(xyz_text, noise), "mol\nout\n", both_prompts,
+                   "Error in pdb file, line 1:\n" + first_line_as_read(noise) + "\n", 1,
+                   std::pair{"out", xyz_header}}),
+    case_name);
+
+}  // namespace
+}  // namespace xyzlabel::testing
