@@ -2,8 +2,15 @@
 
 #include "output_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define XYZLABEL_HAVE_SSE2 1
+#endif
 
 namespace xyzlabel {
 
@@ -57,9 +64,8 @@ const char* skip_integer(const char* p, const char* end)
     return p;
 }
 
-}  // namespace
-
-int parse_pdb_atom_line(std::string_view line, pdb_atom_fields& fields)
+// The scanning rule one byte at a time, for any line.
+int scan_bytewise(std::string_view line, pdb_atom_fields& fields)
 {
     const char* const end = line.data() + line.size();
     const char* p = skip_white_space(line.data(), end);
@@ -88,15 +94,119 @@ int parse_pdb_atom_line(std::string_view line, pdb_atom_fields& fields)
     return stored;
 }
 
+#ifdef XYZLABEL_HAVE_SSE2
+
+// The same rule for the common case, a line whose first six tokens lie
+// within its first 32 bytes with no NUL among them. Each kind of byte is
+// found as a bit mask (bit i for byte i) and the token boundaries are read
+// off the masks, without a branch per byte. Any other line is left to the
+// bytewise scan.
+constexpr std::size_t window = 32;
+constexpr int scan_undecided = -2;
+
+std::uint32_t mask_of(__m128i low, __m128i high)
+{
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+           static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+}
+
+// True lanes for bytes in [first, first + span], compared without sign.
+__m128i in_range(__m128i bytes, char first, char span)
+{
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(first));
+    return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(span)), offset);
+}
+
+// Position of the lowest set bit, which is then cleared.
+std::size_t take_lowest(std::uint32_t& mask)
+{
+    const auto position = static_cast<std::size_t>(std::countr_zero(mask));
+    mask &= mask - 1;
+    return position;
+}
+
+// Bit i set for each of the 32 bytes at `text` that is white space, NUL or
+// a digit.
+struct window_masks {
+    std::uint32_t white;
+    std::uint32_t nul;
+    std::uint32_t digits;
+};
+
+window_masks classify_window(const char* text)
+{
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
+    // Tab, line feed, vertical tab, form feed and carriage return are 9 to 13.
+    const auto white = [](__m128i bytes) {
+        return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                            in_range(bytes, '\t', '\r' - '\t'));
+    };
+    const auto nul = [](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_setzero_si128()); };
+    const auto digits = [](__m128i bytes) { return in_range(bytes, '0', 9); };
+    return {mask_of(white(low), white(high)), mask_of(nul(low), nul(high)),
+            mask_of(digits(low), digits(high))};
+}
+
+int scan_window(std::string_view line, pdb_atom_fields& fields)
+{
+    const char* const text = line.data();
+    const window_masks masks = classify_window(text);
+    if (masks.nul != 0)
+        return scan_undecided;
+    const std::uint32_t token_bytes = ~masks.white;
+    std::uint32_t starts = token_bytes & ~(token_bytes << 1);
+    std::uint32_t ends = ~token_bytes & (token_bytes << 1);  // the byte after each token
+    // Token k is [start[k], end[k]); a missing end reads as 32.
+    std::size_t start[6], end[6];
+    for (int k = 0; k < 6; ++k) {
+        start[k] = take_lowest(starts);
+        end[k] = take_lowest(ends);
+    }
+    if (end[5] == window)
+        return scan_undecided;
+
+    // The second token must be an integer, an optional sign and digits, and
+    // is read whole when it is one; an integer that runs straight into more
+    // token bytes is left to the bytewise scan.
+    const std::size_t p = start[1] + (text[start[1]] == '+' || text[start[1]] == '-');
+    if ((masks.digits >> p & 1) == 0)
+        return 0;
+    if (static_cast<std::size_t>(std::countr_one(masks.digits >> p)) != end[1] - p)
+        return scan_undecided;
+
+    fields.atom_name = std::string_view(text + start[2], end[2] - start[2]);
+    fields.residue_name = std::string_view(text + start[3], end[3] - start[3]);
+    fields.chain_id = std::string_view(text + start[4], end[4] - start[4]);
+    fields.residue_seq = std::string_view(text + start[5], end[5] - start[5]);
+    return pdb_record_fields;
+}
+
+#endif
+
+}  // namespace
+
+int parse_pdb_atom_line(std::string_view line, pdb_atom_fields& fields)
+{
+#ifdef XYZLABEL_HAVE_SSE2
+    if (line.size() >= window) {
+        if (const int stored = scan_window(line, fields); stored != scan_undecided)
+            return stored;
+    }
+#endif
+    return scan_bytewise(line, fields);
+}
+
 void compose_atom_label(const pdb_atom_fields& fields, atom_label& label)
 {
+    std::memset(label.text_, ' ', atom_label::blank_run);
     char* out = label.text_;
     const std::string_view parts[] = {fields.atom_name, fields.residue_name, fields.residue_seq,
                                       fields.chain_id};
     for (std::size_t i = 0; i < 4; ++i) {
         if (i > 0)
             *out++ = '.';
-        std::memcpy(out, parts[i].data(), parts[i].size());
+        copy_bytes(out, parts[i].data(), parts[i].size());
         out += parts[i].size();
     }
     label.size_ = static_cast<std::size_t>(out - label.text_);
@@ -105,10 +215,24 @@ void compose_atom_label(const pdb_atom_fields& fields, atom_label& label)
 void write_atom_line(output_writer& out, const atom_label& label, std::string_view xyz_line)
 {
     const std::string_view text = label.view();
+    const std::string_view rest = xyz_line.substr(xyz_element_columns);
+    const std::size_t field = std::max(text.size(), label_field_width);
+    if (char* to = out.reserve(field + 1 + rest.size())) {
+        static_assert(label_field_width + 1 <= atom_label::blank_run);
+        if (text.size() <= label_field_width) {
+            std::memcpy(to, label.text_, label_field_width + 1);
+        } else {
+            copy_bytes(to, text.data(), text.size());
+            to[text.size()] = ' ';
+        }
+        to += field + 1;
+        copy_bytes(to, rest.data(), rest.size());
+        out.commit(to + rest.size());
+        return;
+    }
     out.write(text);
-    const std::size_t fill = text.size() < label_field_width ? label_field_width - text.size() : 0;
-    out.write_blanks(fill + 1);
-    out.write(xyz_line.substr(xyz_element_columns));
+    out.write_blanks(field - text.size() + 1);
+    out.write(rest);
 }
 
 }  // namespace xyzlabel

@@ -2,6 +2,7 @@
 #define XYZLABEL_LINE_FORMATS_H
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace xyzlabel {
@@ -36,10 +37,16 @@ int parse_pdb_atom_line(std::string_view line, pdb_atom_fields& fields);
 class atom_label {
 public:
     static constexpr std::size_t capacity = 4 * max_field_length + 3;
+    atom_label() { std::memset(text_, ' ', blank_run); }
     std::string_view view() const { return {text_, size_}; }
 
 private:
     friend void compose_atom_label(const pdb_atom_fields& fields, atom_label& label);
+    friend void write_atom_line(output_writer& out, const atom_label& label,
+                                std::string_view xyz_line);
+    // The bytes after a shorter label are kept blank up to this many, so a
+    // label and the blanks that fill its field are copied as one block.
+    static constexpr std::size_t blank_run = 32;
     char text_[capacity];
     std::size_t size_ = 0;
 };

@@ -78,6 +78,14 @@ void output_writer::append(std::string_view text)
     used_ += text.size();
 }
 
+char* output_writer::reserve_slow(std::size_t size)
+{
+    if (ending_ != line_end::lf || size > capacity_)
+        return nullptr;
+    flush();
+    return buffer_.get();
+}
+
 void output_writer::write_blanks(std::size_t count)
 {
     while (count > 0) {

@@ -52,6 +52,36 @@ inline constexpr line_end native_line_end = line_end::crlf;
 inline constexpr line_end native_line_end = line_end::lf;
 #endif
 
+// Copies `size` bytes, as memcpy does, for the short runs of a line (a
+// field of a few bytes, the rest of an XYZ line): a few fixed-size moves
+// that may overlap instead of a call.
+inline void copy_bytes(char* to, const char* from, std::size_t size)
+{
+    if (size >= 16) {
+        if (size > 64) {
+            std::memcpy(to, from, size);
+        } else if (size > 32) {
+            std::memcpy(to, from, 32);
+            std::memcpy(to + size - 32, from + size - 32, 32);
+        } else {
+            std::memcpy(to, from, 16);
+            std::memcpy(to + size - 16, from + size - 16, 16);
+        }
+    } else if (size >= 4) {
+        if (size >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
+        } else {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + size - 4, from + size - 4, 4);
+        }
+    } else if (size > 0) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    }
+}
+
 // Buffers the output and hands it to its sink in large blocks. Every write
 // is checked: a sink that fails throws, so no output is lost quietly.
 class output_writer {
@@ -70,6 +100,18 @@ public:
     }
     void write_blanks(std::size_t count);
 
+    // Room for `size` bytes written straight into the buffer, flushing it
+    // first when needed: write them at the pointer returned, then commit
+    // their end. nullptr when the bytes must go through write() instead:
+    // they are more than the buffer holds, or line feeds are translated.
+    char* reserve(std::size_t size)
+    {
+        if (ending_ == line_end::lf && size <= capacity_ - used_)
+            return buffer_.get() + used_;
+        return reserve_slow(size);
+    }
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+
     // Hands everything buffered to the sink.
     void flush();
     // Flushes, then ends the output.
@@ -77,6 +119,7 @@ public:
 
 private:
     void write_slow(std::string_view text);
+    char* reserve_slow(std::size_t size);
     void append(std::string_view text);
 
     byte_sink& sink_;
