@@ -26,20 +26,39 @@ demo: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
 
-# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the program run by the end-to-end tests included: any report (leaks too)
+# stops the run that made it and fails its test.
 test-sanitize:
+	ASAN_OPTIONS=detect_leaks=1:strict_init_order=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	$(MAKE) test BUILD_DIR=build-sanitize BUILD_TYPE=RelWithDebInfo \
 	    CMAKE_ARGS='-DXYZLABEL_SANITIZE=ON $(CMAKE_ARGS)'
 
-# Throughput against paste and cat on a generated molecule (ATOMS atoms).
+# Throughput against paste and cat on a generated molecule of ATOMS atoms
+# (4000000 by default, about 512 MB, on /dev/shm), after the microbenchmarks
+# of the line operations. Builds in build-bench; not part of `make test`.
 bench:
-	bench/run_bench.sh
+	bench/install_deps.sh
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DXYZLABEL_BUILD_BENCH=ON \
+	    -DXYZLABEL_BUILD_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build build-bench --parallel $(JOBS)
+	build-bench/bench/line_ops_bench --benchmark_min_time=0.5
+	python3 bench/run_bench.py --program build-bench/xyzlabel \
+	    --generator build-bench/bench/make_molecule --atoms $(or $(ATOMS),4000000)
 
-# libFuzzer targets, built with clang.
+# libFuzzer targets, built with clang: build-fuzz/fuzz/pdb_scanner_fuzz and
+# build-fuzz/fuzz/merge_fuzz.
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	    -DXYZLABEL_BUILD_FUZZ=ON -DXYZLABEL_BUILD_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build build-fuzz --parallel $(JOBS)
+
+# Runs each fuzz target for FUZZ_SECONDS (60) from the seed corpus; fails on
+# any finding.
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz-run
+fuzz-run: fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run_fuzz.sh
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"

@@ -1,0 +1,220 @@
+// Writes a deterministic test molecule of any size: <base>.pdb with one
+// fixed-column ATOM record per atom, and <base>.xyz with the atom count, a
+// title and one line per atom (the element padded to 10 columns, then three
+// coordinates). The same atom count always gives the same bytes.
+//
+//   make_molecule <base> [atoms]        (atoms defaults to 4000000)
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct residue_template {
+    const char* name;
+    const char* atoms[10];  // PDB atom names, 4 columns each; nullptr ends
+};
+
+// Heavy atoms of a few common amino acids.
+constexpr residue_template residues[] = {
+    {"ALA", {" N  ", " CA ", " C  ", " O  ", " CB ", nullptr}},
+    {"GLY", {" N  ", " CA ", " C  ", " O  ", nullptr}},
+    {"SER", {" N  ", " CA ", " C  ", " O  ", " CB ", " OG ", nullptr}},
+    {"LEU", {" N  ", " CA ", " C  ", " O  ", " CB ", " CG ", " CD1", " CD2", nullptr}},
+    {"LYS", {" N  ", " CA ", " C  ", " O  ", " CB ", " CG ", " CD ", " CE ", " NZ ", nullptr}},
+    {"ASP", {" N  ", " CA ", " C  ", " O  ", " CB ", " CG ", " OD1", " OD2", nullptr}},
+    {"THR", {" N  ", " CA ", " C  ", " O  ", " CB ", " OG1", " CG2", nullptr}},
+};
+constexpr std::size_t residue_kinds = sizeof residues / sizeof residues[0];
+constexpr int residues_per_chain = 999;  // residue numbers stay under 1000
+constexpr int serial_limit = 99999;      // the serial number has 5 columns
+
+// A fixed linear congruential generator: the same stream on every machine.
+class random_stream {
+public:
+    std::uint32_t next()
+    {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>(state_ >> 33);
+    }
+
+private:
+    std::uint64_t state_ = 0x9e3779b97f4a7c15ULL;
+};
+
+// Right-aligns `value` (in thousandths) in `width` columns with 3 decimals,
+// followed by `extra_zeros` more zero decimals.
+char* put_fixed(char* out, long value, int width, int extra_zeros)
+{
+    char digits[32];
+    int length = 0;
+    const bool negative = value < 0;
+    unsigned long magnitude = negative ? static_cast<unsigned long>(-value) : value;
+    for (int i = 0; i < extra_zeros; ++i)
+        digits[length++] = '0';
+    for (int i = 0; i < 3; ++i) {
+        digits[length++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    digits[length++] = '.';
+    do {
+        digits[length++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (negative)
+        digits[length++] = '-';
+    for (int i = length; i < width; ++i)
+        *out++ = ' ';
+    while (length > 0)
+        *out++ = digits[--length];
+    return out;
+}
+
+char* put_right(char* out, long value, int width)
+{
+    char digits[24];
+    int length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = length; i < width; ++i)
+        *out++ = ' ';
+    while (length > 0)
+        *out++ = digits[--length];
+    return out;
+}
+
+char* put_text(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+class buffered_file {
+public:
+    explicit buffered_file(const std::string& name) : file_(std::fopen(name.c_str(), "wb"))
+    {
+        if (file_ == nullptr) {
+            std::perror(name.c_str());
+            std::exit(1);
+        }
+    }
+    ~buffered_file()
+    {
+        flush();
+        if (std::fclose(file_) != 0) {
+            std::perror("close");
+            std::exit(1);
+        }
+    }
+    // Room for at least one more line.
+    char* reserve()
+    {
+        if (used_ > sizeof buffer_ - 256)
+            flush();
+        return buffer_ + used_;
+    }
+    void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
+
+private:
+    void flush()
+    {
+        if (std::fwrite(buffer_, 1, used_, file_) != used_) {
+            std::perror("write");
+            std::exit(1);
+        }
+        used_ = 0;
+    }
+    std::FILE* file_;
+    char buffer_[1 << 16];
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s <base> [atoms]\n", argv[0]);
+        return 2;
+    }
+    const std::string base = argv[1];
+    const long atoms = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 4000000;
+    if (atoms < 0) {
+        std::fprintf(stderr, "atoms must not be negative\n");
+        return 2;
+    }
+
+    buffered_file pdb(base + ".pdb");
+    buffered_file xyz(base + ".xyz");
+    {
+        char* out = xyz.reserve();
+        out += std::sprintf(out, "%ld\ngenerated test molecule, %ld atoms\n", atoms, atoms);
+        xyz.commit(out);
+    }
+
+    random_stream random;
+    long x = 0, y = 0, z = 0;  // thousandths of an angstrom, a random walk
+    std::size_t kind = 0;
+    int atom_in_residue = 0;
+    int residue_number = 1;
+    int chain = 0;
+    for (long serial = 1; serial <= atoms; ++serial) {
+        const residue_template& residue = residues[kind];
+        const char* const atom_name = residue.atoms[atom_in_residue];
+        x += static_cast<long>(random.next() % 3001) - 1500;
+        y += static_cast<long>(random.next() % 3001) - 1500;
+        z += static_cast<long>(random.next() % 3001) - 1500;
+        // Keep the walk inside the columns of a PDB coordinate.
+        for (long* c : {&x, &y, &z})
+            if (*c > 900000 || *c < -900000)
+                *c /= 2;
+        const char element = atom_name[1];
+        const char chain_id = static_cast<char>('A' + chain);
+
+        char* out = pdb.reserve();
+        out = put_text(out, "ATOM  ");
+        out = put_right(out, (serial - 1) % serial_limit + 1, 5);
+        *out++ = ' ';
+        out = put_text(out, atom_name);
+        *out++ = ' ';
+        out = put_text(out, residue.name);
+        *out++ = ' ';
+        *out++ = chain_id;
+        out = put_right(out, residue_number, 4);
+        out = put_text(out, "    ");
+        out = put_fixed(out, x, 8, 0);
+        out = put_fixed(out, y, 8, 0);
+        out = put_fixed(out, z, 8, 0);
+        out = put_text(out, "  1.00  0.00          ");
+        *out++ = ' ';
+        *out++ = element;
+        out = put_text(out, "  \n");
+        pdb.commit(out);
+
+        out = xyz.reserve();
+        *out++ = element;
+        out = put_text(out, "         ");
+        out = put_fixed(out, x, 12, 3);
+        out = put_fixed(out, y, 12, 3);
+        out = put_fixed(out, z, 12, 3);
+        *out++ = '\n';
+        xyz.commit(out);
+
+        if (residue.atoms[++atom_in_residue] == nullptr) {
+            atom_in_residue = 0;
+            kind = (kind + 1 + random.next() % 3) % residue_kinds;
+            if (++residue_number > residues_per_chain) {
+                residue_number = 1;
+                chain = (chain + 1) % 26;
+            }
+        }
+    }
+    return 0;
+}
