@@ -68,18 +68,35 @@ folder_contents contents_of(const fs::path& folder)
     return contents;
 }
 
+// In the texts of a case, "{folder}" stands for the folder's full path and
+// "{10 MB}" for a run of ten million bytes (made only when the case runs).
+std::string expand(std::string text, const fs::path& folder = {})
+{
+    const auto replace = [&text](std::string_view mark, const auto& make_replacement) {
+        std::size_t at = text.find(mark);
+        if (at == std::string::npos)
+            return;
+        const std::string replacement = make_replacement();
+        for (; at != std::string::npos; at = text.find(mark, at + replacement.size()))
+            text.replace(at, mark.size(), replacement);
+    };
+    replace("{folder}", [&] { return folder.string(); });
+    replace("{10 MB}", [] { return std::string(10 * 1024 * 1024, 'x'); });
+    return text;
+}
+
 // The program reads the XYZ and PDB files of one base name.
 void lay_out_molecule(const fs::path& folder, const std::string& base, const std::string& xyz,
                       const std::string& pdb)
 {
-    write_file(folder / (base + ".xyz"), xyz);
-    write_file(folder / (base + ".pdb"), pdb);
+    write_file(folder / (base + ".xyz"), expand(xyz));
+    write_file(folder / (base + ".pdb"), expand(pdb));
 }
 
 struct fault_case {
     const char* what;
     std::function<void(const fs::path&)> lay_out;
-    std::string answers;  // "{folder}" stands for the folder's full path
+    std::string answers;
     std::string expected_out;
     std::string expected_err;
     int expected_status;
@@ -90,24 +107,16 @@ struct fault_case {
 
 std::ostream& operator<<(std::ostream& os, const fault_case& c) { return os << c.what; }
 
-std::string with_folder(std::string answers, const fs::path& folder)
-{
-    const std::string mark = "{folder}";
-    for (std::size_t at; (at = answers.find(mark)) != std::string::npos;)
-        answers.replace(at, mark.size(), folder.string());
-    return answers;
-}
-
 void check_run(const fault_case& c)
 {
     temp_folder folder;
     c.lay_out(folder.path());
     folder_contents expected = contents_of(folder.path());
     if (c.output)
-        expected[c.output->first] = "file: " + c.output->second;
+        expected[c.output->first] = "file: " + expand(c.output->second);
 
-    const run_result run = run_program(program, folder.path(), with_folder(c.answers, folder.path()));
-    const std::string expected_err = with_folder(c.expected_err, folder.path());
+    const run_result run = run_program(program, folder.path(), expand(c.answers, folder.path()));
+    const std::string expected_err = expand(c.expected_err, folder.path());
     EXPECT_EQ(run.out, c.expected_out);
     // A huge message is compared by its size first, so a failure stays short.
     ASSERT_EQ(run.err.size(), expected_err.size()) << run.err.substr(0, 200);
@@ -152,15 +161,13 @@ auto molecule_and(std::function<void(const fs::path&)> extra)
 
 // --- An output that cannot be written ----------------------------------------
 
-const std::string ten_megabytes(10 * 1024 * 1024, 'x');
-
 INSTANTIATE_TEST_SUITE_P(
     unwritable_output, fault_table,
     ::testing::Values(
         fault_case{"the output is a full device", molecule(), "mol\n/dev/full\n", both_prompts,
                    "Error: cannot write '/dev/full'\n", 1, std::nullopt},
         fault_case{"the output is a full device that fills before the end",
-                   molecule(xyz_header + "N         " + ten_megabytes + "\n", pdb_text), "mol\n/dev/full\n",
+                   molecule(xyz_header + "N         {10 MB}\n", pdb_text), "mol\n/dev/full\n",
                    both_prompts, "Error: cannot write '/dev/full'\n", 1, std::nullopt}),
     case_name);
 
@@ -372,21 +379,21 @@ INSTANTIATE_TEST_SUITE_P(
     contents, fault_table,
     ::testing::Values(
         fault_case{"an XYZ atom line of 10 MB",
-                   molecule(xyz_header + "N         " + ten_megabytes + "\n", pdb_record), "mol\nout\n", both_prompts, "", 0,
-                   std::pair{"out", xyz_header + labelled("N.MET.1.A", ten_megabytes + "\n")}},
+                   molecule(xyz_header + "N         {10 MB}\n", pdb_record), "mol\nout\n", both_prompts, "", 0,
+                   std::pair{"out", xyz_header + labelled("N.MET.1.A", "{10 MB}\n")}},
         fault_case{"an XYZ title line of 10 MB",
-                   molecule("1\n" + ten_megabytes + "\n" + "N          1.0\n", pdb_record), "mol\nout\n",
+                   molecule("1\n{10 MB}\nN          1.0\n", pdb_record), "mol\nout\n",
                    both_prompts, "", 0,
-                   std::pair{"out", "1\n" + ten_megabytes + "\n" + labelled("N.MET.1.A", " 1.0\n")}},
-        fault_case{"an XYZ file of one 10 MB line without a line feed", molecule(ten_megabytes, pdb_record),
-                   "mol\nout\n", both_prompts, "", 0, std::pair{"out", ten_megabytes}},
+                   std::pair{"out", "1\n{10 MB}\n" + labelled("N.MET.1.A", " 1.0\n")}},
+        fault_case{"an XYZ file of one 10 MB line without a line feed", molecule("{10 MB}", pdb_record),
+                   "mol\nout\n", both_prompts, "", 0, std::pair{"out", "{10 MB}"}},
         fault_case{"a PDB record of 10 MB",
-                   molecule(xyz_header + "N          1.0\n", "ATOM 1 N MET A 1 " + ten_megabytes + "\n"),
+                   molecule(xyz_header + "N          1.0\n", "ATOM 1 N MET A 1 {10 MB}\n"),
                    "mol\nout\n", both_prompts, "", 0,
                    std::pair{"out", xyz_header + labelled("N.MET.1.A", " 1.0\n")}},
-        fault_case{"a PDB line of 10 MB with a 10 MB atom name",
-                   molecule(xyz_text, "ATOM 1 " + ten_megabytes + " MET A 1\n"), "mol\nout\n", both_prompts,
-                   "Error in pdb file, line 1:\nATOM 1 " + ten_megabytes + " MET A 1\n\n", 1,
+        fault_case{"a PDB line with an atom name of 10 MB",
+                   molecule(xyz_text, "ATOM 1 {10 MB} MET A 1\n"), "mol\nout\n", both_prompts,
+                   "Error in pdb file, line 1:\nATOM 1 {10 MB} MET A 1\n\n", 1,
                    std::pair{"out", xyz_header}},
         fault_case{"both files empty", molecule("", ""), "mol\nout\n", both_prompts, "", 0,
                    std::pair{"out", ""}},

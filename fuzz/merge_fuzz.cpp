@@ -1,0 +1,257 @@
+// Fuzz target: the line reader and the merge over arbitrary bytes.
+//
+// The input holds both files: the XYZ file, then the separator "@@PDB@@",
+// then the PDB file (no separator: the whole input is the XYZ file and the
+// PDB file is empty). Each pair of files runs through the program's own
+// reader, merge and writer in memory, with several block sizes down to one
+// byte and several output buffer sizes, and is checked against a plain model
+// that holds each whole file in memory, splits it into lines with the
+// text-mode rules and merges them with sscanf as the scanner:
+// - every line and every end-of-file indicator of the reader;
+// - the output, the exit status and the message of the run.
+
+#include "line_formats.h"
+#include "line_reader.h"
+#include "merge_loop.h"
+#include "output_writer.h"
+#include "run_failure.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view separator = "@@PDB@@";
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "reader or merge disagrees with the model: %s\n", what);
+    std::abort();
+}
+
+// The model reader: the whole file in memory, split into lines at once.
+struct model_line {
+    std::string text;
+    bool has_line_feed = false;
+};
+
+std::vector<model_line> split_lines(std::string_view data)
+{
+    // The first Ctrl-Z ends the data.
+    data = data.substr(0, data.find('\x1a'));
+    std::vector<model_line> lines;
+    while (!data.empty()) {
+        const std::size_t feed = data.find('\n');
+        model_line line;
+        if (feed == std::string_view::npos) {
+            line.text = std::string(data);
+            data = {};
+        } else {
+            line.text = std::string(data.substr(0, feed + 1));
+            line.has_line_feed = true;
+            data.remove_prefix(feed + 1);
+            // CR LF reads as LF; a lone CR stays.
+            if (line.text.size() >= 2 && line.text[line.text.size() - 2] == '\r')
+                line.text.erase(line.text.size() - 2, 1);
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+class model_reader {
+public:
+    explicit model_reader(std::string_view data) : lines_(split_lines(data)) {}
+
+    // As fgets: the end-of-file indicator is set only by a read that ran into
+    // the end of the data.
+    std::optional<std::string> next_line()
+    {
+        if (next_ == lines_.size()) {
+            eof_ = true;
+            return std::nullopt;
+        }
+        const model_line& line = lines_[next_++];
+        if (!line.has_line_feed)
+            eof_ = true;
+        return line.text;
+    }
+    bool eof() const { return eof_; }
+
+private:
+    std::vector<model_line> lines_;
+    std::size_t next_ = 0;
+    bool eof_ = false;
+};
+
+// The model scanner: sscanf with "%*s %*d %s %s %s %s" over the line up to
+// its first NUL; a stored token over 99 characters makes the line malformed.
+bool model_scan(const std::string& line, std::string (&fields)[4])
+{
+    const std::string text = line.substr(0, line.find('\0'));
+    const std::size_t room = text.size() + 1;
+    std::vector<char> a(room, '\0'), b(room, '\0'), c(room, '\0'), d(room, '\0');
+    const int count =
+        std::sscanf(text.c_str(), "%*s %*d %s %s %s %s", a.data(), b.data(), c.data(), d.data());
+    if (count != 4)
+        return false;
+    fields[0] = a.data();  // atom name
+    fields[1] = b.data();  // residue name
+    fields[2] = c.data();  // chain identifier
+    fields[3] = d.data();  // residue sequence number
+    for (const std::string& f : fields) {
+        if (f.size() > xyzlabel::max_field_length)
+            return false;
+    }
+    return true;
+}
+
+struct run_outcome {
+    std::string output;
+    int status = 0;
+    std::string message;
+};
+
+run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
+{
+    model_reader xyz(xyz_data);
+    model_reader pdb(pdb_data);
+    run_outcome outcome;
+    for (int header_line = 0; header_line < 2; ++header_line) {
+        if (const auto line = xyz.next_line())
+            outcome.output += *line;
+    }
+    std::string fields[4];
+    for (long long pdb_line_number = 1; !xyz.eof() && !pdb.eof(); ++pdb_line_number) {
+        const auto pdb_line = pdb.next_line();
+        if (!pdb_line)
+            break;
+        if (!model_scan(*pdb_line, fields)) {
+            outcome.status = 1;
+            outcome.message =
+                "Error in pdb file, line " + std::to_string(pdb_line_number) + ":\n" + *pdb_line + "\n";
+            break;
+        }
+        const auto xyz_line = xyz.next_line();
+        if (!xyz_line)
+            break;
+        if (xyz_line->size() < 11)
+            continue;
+        std::string label = fields[0] + "." + fields[1] + "." + fields[3] + "." + fields[2];
+        if (label.size() < 19)
+            label.append(19 - label.size(), ' ');
+        outcome.output += label + " " + xyz_line->substr(10);
+    }
+    return outcome;
+}
+
+// The program's own reader and merge over the same bytes.
+run_outcome run_program(std::string_view xyz_data, std::string_view pdb_data, std::size_t block_size,
+                        std::size_t output_buffer_size, xyzlabel::line_end ending)
+{
+    xyzlabel::string_source xyz_source(xyz_data);
+    xyzlabel::string_source pdb_source(pdb_data);
+    xyzlabel::line_reader xyz(xyz_source, block_size);
+    xyzlabel::line_reader pdb(pdb_source, block_size);
+    xyzlabel::string_sink sink;
+    run_outcome outcome;
+    {
+        xyzlabel::output_writer out(sink, output_buffer_size, ending);
+        try {
+            xyzlabel::copy_header_lines(xyz, out);
+            xyzlabel::merge_atom_lines(xyz, pdb, out);
+            out.close();
+        } catch (const xyzlabel::run_failure& failure) {
+            outcome.status = 1;
+            outcome.message = std::string(failure.message());
+            out.flush();
+        }
+    }
+    outcome.output = std::move(sink.text);
+    return outcome;
+}
+
+// Every line and every end-of-file indicator, read with tiny blocks too.
+void check_reader(std::string_view data, std::size_t block_size)
+{
+    xyzlabel::string_source source(data);
+    xyzlabel::line_reader reader(source, block_size);
+    model_reader model(data);
+    for (;;) {
+        const auto line = reader.next_line();
+        const auto expected = model.next_line();
+        if (line.has_value() != expected.has_value())
+            fail("a line where the model has none, or none where it has one");
+        if (reader.eof() != model.eof())
+            fail("end-of-file indicator");
+        if (!line)
+            break;
+        if (*line != *expected)
+            fail("line");
+    }
+    // Reading past the end changes nothing.
+    if (reader.next_line() || !reader.eof())
+        fail("a read past the end");
+}
+
+std::string with_crlf(std::string_view text)
+{
+    std::string converted;
+    for (const char c : text) {
+        if (c == '\n')
+            converted += '\r';
+        converted += c;
+    }
+    return converted;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::string_view xyz_data = input;
+    std::string_view pdb_data;
+    if (const std::size_t at = input.find(separator); at != std::string_view::npos) {
+        xyz_data = input.substr(0, at);
+        pdb_data = input.substr(at + separator.size());
+    }
+
+    constexpr std::size_t block_sizes[] = {1, 3, 64};
+    for (const std::size_t block_size : block_sizes) {
+        check_reader(xyz_data, block_size);
+        check_reader(pdb_data, block_size);
+    }
+
+    const run_outcome expected = run_model(xyz_data, pdb_data);
+    struct program_setting {
+        std::size_t block_size;
+        std::size_t output_buffer_size;
+    };
+    constexpr program_setting settings[] = {
+        {1, 2}, {3, 5}, {7, 64}, {4096, 4096}};
+    for (const program_setting& setting : settings) {
+        const run_outcome actual = run_program(xyz_data, pdb_data, setting.block_size,
+                                               setting.output_buffer_size, xyzlabel::line_end::lf);
+        if (actual.output != expected.output)
+            fail("output");
+        if (actual.status != expected.status)
+            fail("status");
+        if (actual.message != expected.message)
+            fail("message");
+    }
+
+    // Where the line end is CR LF, every line feed of the output is written
+    // as CR LF, and nothing else changes.
+    const run_outcome crlf = run_program(xyz_data, pdb_data, 5, 3, xyzlabel::line_end::crlf);
+    if (crlf.output != with_crlf(expected.output) || crlf.status != expected.status ||
+        crlf.message != expected.message)
+        fail("output with CR LF line ends");
+    return 0;
+}

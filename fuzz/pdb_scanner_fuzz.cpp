@@ -1,0 +1,143 @@
+// Fuzz target: the PDB line scanner against the C library's sscanf.
+//
+// For every input line:
+// - with the format "%*s %*d %99s %99s %99s %99s", wherever that format
+//   applies (no NUL byte, no stored token over 99 characters), the scanner
+//   and sscanf must give the same verdict (4 fields or not) and, for a
+//   record, the same four fields;
+// - a stored token over 99 characters makes the line malformed: the scanner
+//   stores the tokens before it and stops there, where sscanf with unbounded
+//   fields would have gone on;
+// - a NUL byte ends the line for scanning: the line scans as its part before
+//   the first NUL.
+
+#include "line_formats.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using xyzlabel::max_field_length;
+using xyzlabel::parse_pdb_atom_line;
+using xyzlabel::pdb_atom_fields;
+using xyzlabel::pdb_record_fields;
+
+[[noreturn]] void fail(const char* what, std::string_view line)
+{
+    std::fprintf(stderr, "pdb scanner disagrees (%s) on a line of %zu bytes\n", what, line.size());
+    std::abort();
+}
+
+// sscanf over a NUL-terminated copy of `text`, with fields as long as the
+// line, so that no token is cut; returns its count.
+struct reference_scan {
+    int count = 0;
+    std::string fields[4];
+};
+
+reference_scan scan_unbounded(const std::string& text)
+{
+    const std::size_t room = text.size() + 1;
+    std::vector<char> a(room, '\0'), b(room, '\0'), c(room, '\0'), d(room, '\0');
+    reference_scan scan;
+    scan.count = std::sscanf(text.c_str(), "%*s %*d %s %s %s %s", a.data(), b.data(), c.data(), d.data());
+    const char* const stored[] = {a.data(), b.data(), c.data(), d.data()};
+    for (int i = 0; i < 4 && i < scan.count; ++i)
+        scan.fields[i] = stored[i];
+    return scan;
+}
+
+reference_scan scan_bounded(const std::string& text)
+{
+    char a[max_field_length + 1] = {}, b[max_field_length + 1] = {}, c[max_field_length + 1] = {},
+         d[max_field_length + 1] = {};
+    reference_scan scan;
+    scan.count = std::sscanf(text.c_str(), "%*s %*d %99s %99s %99s %99s", a, b, c, d);
+    const char* const stored[] = {a, b, c, d};
+    for (int i = 0; i < 4 && i < scan.count; ++i)
+        scan.fields[i] = stored[i];
+    return scan;
+}
+
+std::string_view field(const pdb_atom_fields& fields, int index)
+{
+    switch (index) {
+    case 0: return fields.atom_name;
+    case 1: return fields.residue_name;
+    case 2: return fields.chain_id;
+    default: return fields.residue_seq;
+    }
+}
+
+void check_line(std::string_view line)
+{
+    pdb_atom_fields fields;
+    const int result = parse_pdb_atom_line(line, fields);
+    if (result < -1 || result > pdb_record_fields)
+        fail("result out of range", line);
+
+    // A NUL byte ends the line for scanning.
+    const std::size_t nul = line.find('\0');
+    if (nul != std::string_view::npos) {
+        pdb_atom_fields before_nul;
+        const int cut = parse_pdb_atom_line(line.substr(0, nul), before_nul);
+        if (cut != result)
+            fail("line cut at its NUL", line);
+        for (int i = 0; i < result; ++i) {
+            if (field(fields, i) != field(before_nul, i))
+                fail("field of the line cut at its NUL", line);
+        }
+        line = line.substr(0, nul);
+    }
+
+    const std::string text(line);
+    const reference_scan unbounded = scan_unbounded(text);
+    int long_field = -1;
+    for (int i = 0; i < unbounded.count && long_field < 0; ++i) {
+        if (unbounded.fields[i].size() > max_field_length)
+            long_field = i;
+    }
+
+    if (long_field < 0) {
+        // Where the format with its 99-character fields applies.
+        const reference_scan bounded = scan_bounded(text);
+        if ((bounded.count == pdb_record_fields) != (result == pdb_record_fields))
+            fail("verdict", line);
+        if (result == pdb_record_fields) {
+            for (int i = 0; i < pdb_record_fields; ++i) {
+                if (field(fields, i) != bounded.fields[i])
+                    fail("field", line);
+            }
+        }
+        // Below 4 the count itself must match too, except where sscanf
+        // reports the end of the line as EOF before its first stored field.
+        const int expected = bounded.count < 0 ? -1 : bounded.count;
+        if (result != expected && !(expected == -1 && result == 0))
+            fail("count", line);
+    } else {
+        // A stored token over 99 characters: the line is malformed, with the
+        // tokens before it stored.
+        if (result != long_field)
+            fail("count before a long token", line);
+        for (int i = 0; i < long_field; ++i) {
+            if (field(fields, i) != unbounded.fields[i])
+                fail("field before a long token", line);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    check_line(input);
+    return 0;
+}
