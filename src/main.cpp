@@ -1,6 +1,13 @@
 #include "run_driver.h"
 
+#include <csignal>
+
 int main()
 {
+#ifdef SIGPIPE
+    // An output whose reader went away is a failed write, reported as such,
+    // not a silent end by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     return xyzlabel::run_xyzlabel();
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -62,8 +65,10 @@ folder_contents contents_of(const fs::path& folder)
             contents[name] = "link to " + fs::read_symlink(entry.path()).string();
         else if (fs::is_directory(status))
             contents[name] = "folder";
-        else
+        else if (fs::is_regular_file(status))
             contents[name] = "file: " + read_file(entry.path());
+        else
+            contents[name] = "special file";
     }
     return contents;
 }
@@ -405,6 +410,38 @@ INSTANTIATE_TEST_SUITE_P(
                    "Error in pdb file, line 1:\n" + first_line_as_read(noise) + "\n", 1,
                    std::pair{"out", xyz_header}}),
     case_name);
+
+// --- An output whose reader goes away -----------------------------------------
+
+// The output is a pipe (a named one here) whose reader stops after a few
+// bytes. Writing on is a failed write like any other, with its message and
+// status 1, not a silent death by SIGPIPE.
+TEST(output_pipe, a_reader_that_goes_away_is_a_failed_write)
+{
+    // The program inherits an ignored signal; make sure it does not here.
+    std::signal(SIGPIPE, SIG_DFL);
+    temp_folder folder;
+    lay_out_molecule(folder.path(), "mol", expand(xyz_header + "N         {10 MB}\n"), pdb_text);
+    const fs::path pipe = folder / "out";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::thread reader([&pipe] {
+        const int fd = ::open(pipe.c_str(), O_RDONLY);
+        char bytes[10];
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t count = ::read(fd, bytes, sizeof bytes);
+            ::close(fd);
+        }
+    });
+    const run_result run = run_program(program, folder.path(), "mol\nout\n");
+    // Should the program never have opened the pipe, this lets the reader go.
+    const int unblock = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0)
+        ::close(unblock);
+    reader.join();
+    EXPECT_EQ(run.out, both_prompts);
+    EXPECT_EQ(run.err, "Error: cannot write 'out'\n");
+    EXPECT_EQ(run.status, 1);
+}
 
 }  // namespace
 }  // namespace xyzlabel::testing
