@@ -117,10 +117,15 @@ __m128i in_range(__m128i bytes, char first, char span)
     return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(span)), offset);
 }
 
-// Position of the lowest set bit, which is then cleared.
+// Position of the lowest set bit of a mask that has one, which is then
+// cleared.
 std::size_t take_lowest(std::uint32_t& mask)
 {
+#if defined(__GNUC__)
+    const auto position = static_cast<std::size_t>(__builtin_ctz(mask));
+#else
     const auto position = static_cast<std::size_t>(std::countr_zero(mask));
+#endif
     mask &= mask - 1;
     return position;
 }
@@ -157,14 +162,20 @@ int scan_window(std::string_view line, pdb_atom_fields& fields)
     const std::uint32_t token_bytes = ~masks.white;
     std::uint32_t starts = token_bytes & ~(token_bytes << 1);
     std::uint32_t ends = ~token_bytes & (token_bytes << 1);  // the byte after each token
-    // Token k is [start[k], end[k]); a missing end reads as 32.
+    // Six tokens must end within the window; the first, the record name,
+    // is skipped. Token k is then [start[k], end[k]).
+    std::uint32_t sixth = ends;
+    for (int k = 0; k < 5; ++k)
+        sixth &= sixth - 1;
+    if (sixth == 0)
+        return scan_undecided;
+    starts &= starts - 1;
+    ends &= ends - 1;
     std::size_t start[6], end[6];
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 1; k < 6; ++k) {
         start[k] = take_lowest(starts);
         end[k] = take_lowest(ends);
     }
-    if (end[5] == window)
-        return scan_undecided;
 
     // The second token must be an integer, an optional sign and digits, and
     // is read whole when it is one; an integer that runs straight into more

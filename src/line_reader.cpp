@@ -48,7 +48,7 @@ line_reader::line_reader(byte_source& source, std::size_t block_size, std::size_
 {
 }
 
-std::optional<std::string_view> line_reader::next_line()
+std::optional<std::string_view> line_reader::next_line_slow()
 {
     for (;;) {
         const std::size_t limit = std::min(end_ - begin_, max_line_length_);

@@ -1,7 +1,9 @@
 #ifndef XYZLABEL_LINE_READER_H
 #define XYZLABEL_LINE_READER_H
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -64,10 +66,30 @@ public:
                          std::size_t max_line_length = unlimited_line_length);
 
     // The next line, or nothing at the end of the data (which sets eof()).
-    std::optional<std::string_view> next_line();
+    std::optional<std::string_view> next_line()
+    {
+        // A line whole in the buffer is handed out here, inline; the rest
+        // (reading, a cut line, the end of the data) is next_line_slow's.
+        const char* const from = buffer_.get() + begin_;
+        const std::size_t limit = std::min(end_ - begin_, max_line_length_);
+        if (const void* feed = std::memchr(from + scanned_, '\n', limit - scanned_)) {
+            const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - from) + 1;
+            begin_ += length;
+            scanned_ = 0;
+            // CR LF reads as LF: the line feed moves onto the carriage return.
+            if (length >= 2 && from[length - 2] == '\r') {
+                buffer_[begin_ - 2] = '\n';
+                return std::string_view(from, length - 1);
+            }
+            return std::string_view(from, length);
+        }
+        scanned_ = limit;
+        return next_line_slow();
+    }
     bool eof() const { return eof_; }
 
 private:
+    std::optional<std::string_view> next_line_slow();
     // Reads one more block after the unread data; false at the end of data.
     bool fill();
     std::string_view take(std::size_t length);
