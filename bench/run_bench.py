@@ -25,10 +25,14 @@ ANSWERS = b"mol\nout.lab\n"
 
 
 def run_timed(argv, cwd, stdin_bytes=None, stdout_path=None):
-    """Runs argv, returns (wall seconds, peak RSS in KiB, exit status)."""
+    """Runs argv, returns (wall seconds, peak RSS in KiB, exit status).
+
+    The clock starts before the output file is opened, so emptying an old
+    output counts, as it does for `cmd > out` in a shell and for the
+    program, which empties its own output file."""
+    start = time.perf_counter()
     stdout = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
     try:
-        start = time.perf_counter()
         process = subprocess.Popen(
             argv, cwd=cwd, stdin=subprocess.PIPE if stdin_bytes is not None else subprocess.DEVNULL,
             stdout=stdout, stderr=subprocess.PIPE)
