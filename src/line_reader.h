@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace xyzlabel {
 
@@ -72,8 +75,9 @@ public:
         // (reading, a cut line, the end of the data) is next_line_slow's.
         const char* const from = buffer_.get() + begin_;
         const std::size_t limit = std::min(end_ - begin_, max_line_length_);
-        if (const void* feed = std::memchr(from + scanned_, '\n', limit - scanned_)) {
-            const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - from) + 1;
+        if (const char* feed = find_feed(from, limit)) {
+            const auto length = static_cast<std::size_t>(feed - from) + 1;
+            last_length_ = length;
             begin_ += length;
             scanned_ = 0;
             // CR LF reads as LF: the line feed moves onto the carriage return.
@@ -89,6 +93,31 @@ public:
     bool eof() const { return eof_; }
 
 private:
+    // The first line feed in the `limit` bytes at `from`, past the scanned
+    // ones; nullptr when there is none.
+    const char* find_feed(const char* from, std::size_t limit) const
+    {
+#if defined(__SSE2__) || defined(_M_X64)
+        // The lines of a file are often all of one length: when the byte
+        // at the last line's length is a line feed, only the bytes before
+        // it need checking, which is a few independent compares instead of
+        // a search that branches at every step.
+        const std::size_t length = last_length_;
+        if (scanned_ == 0 && length > 16 && length <= limit && from[length - 1] == '\n') {
+            const __m128i feeds = _mm_set1_epi8('\n');
+            __m128i found = _mm_cmpeq_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + length - 17)), feeds);
+            for (std::size_t i = 0; i + 17 < length; i += 16)
+                found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_loadu_si128(
+                                                  reinterpret_cast<const __m128i*>(from + i)),
+                                              feeds));
+            if (_mm_movemask_epi8(found) == 0)
+                return from + length - 1;
+        }
+#endif
+        return static_cast<const char*>(std::memchr(from + scanned_, '\n', limit - scanned_));
+    }
+
     std::optional<std::string_view> next_line_slow();
     // Reads one more block after the unread data; false at the end of data.
     bool fill();
@@ -102,6 +131,7 @@ private:
     std::size_t begin_ = 0;     // first byte not yet handed out
     std::size_t scanned_ = 0;   // bytes from begin_ known to hold no line feed
     std::size_t end_ = 0;       // one past the last byte read
+    std::size_t last_length_ = 0;  // of the last line found whole, as read
     bool data_ended_ = false;   // the source is exhausted or a Ctrl-Z was met
     bool eof_ = false;
 };
