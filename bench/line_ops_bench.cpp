@@ -97,18 +97,20 @@ void write_output_line(benchmark::State& state)
 }
 BENCHMARK(write_output_line);
 
-// A block of generated text, `line_count` lines of alternating records.
-std::string text_block(std::size_t line_count)
+// A block of generated text, `line_count` lines: PDB records only (all of
+// one length, as in a file), or PDB records and XYZ lines in turn (lengths
+// that change at every line, the reader's worst case).
+std::string text_block(std::size_t line_count, bool mixed)
 {
     std::string text;
     for (std::size_t i = 0; i < line_count; ++i)
-        text += i % 2 == 0 ? pdb_lines()[i / 2 % sample_lines] : xyz_line;
+        text += mixed && i % 2 == 1 ? xyz_line : pdb_lines()[i / 2 % sample_lines];
     return text;
 }
 
 void read_lines(benchmark::State& state)
 {
-    const std::string text = text_block(100000);
+    const std::string text = text_block(100000, state.range(0) != 0);
     std::size_t lines = 0;
     for (auto _ : state) {
         string_source source(text);
@@ -121,7 +123,7 @@ void read_lines(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.SetItemsProcessed(static_cast<std::int64_t>(lines));
 }
-BENCHMARK(read_lines);
+BENCHMARK(read_lines)->ArgName("mixed_lengths")->Arg(0)->Arg(1);
 
 }  // namespace
 
