@@ -33,8 +33,6 @@ std::size_t string_source::read_some(char* buffer, std::size_t capacity)
 
 namespace {
 
-constexpr char line_feed = '\n';
-constexpr char carriage_return = '\r';
 constexpr char end_of_data = '\x1a';
 
 }  // namespace
@@ -51,28 +49,16 @@ line_reader::line_reader(byte_source& source, std::size_t block_size, std::size_
 std::optional<std::string_view> line_reader::next_line_slow()
 {
     for (;;) {
-        const std::size_t limit = std::min(end_ - begin_, max_line_length_);
-        const char* from = buffer_.get() + begin_;
-        if (const void* feed = std::memchr(from + scanned_, line_feed, limit - scanned_)) {
-            std::size_t length = static_cast<const char*>(feed) - from + 1;
-            // CR LF reads as LF: the line feed moves onto the carriage return.
-            if (length >= 2 && from[length - 2] == carriage_return) {
-                buffer_[begin_ + length - 2] = line_feed;
-                std::string_view line = take(length - 1);
-                ++begin_;
-                return line;
-            }
-            return take(length);
-        }
-        scanned_ = limit;
-        if (limit == max_line_length_)
-            return take(limit);
+        if (scanned_ == max_line_length_)
+            return take(scanned_);
         if (!fill()) {
             eof_ = true;
             if (begin_ == end_)
                 return std::nullopt;
             return take(end_ - begin_);
         }
+        if (const auto line = whole_line())
+            return line;
     }
 }
 

@@ -71,23 +71,10 @@ public:
     // The next line, or nothing at the end of the data (which sets eof()).
     std::optional<std::string_view> next_line()
     {
-        // A line whole in the buffer is handed out here, inline; the rest
-        // (reading, a cut line, the end of the data) is next_line_slow's.
-        const char* const from = buffer_.get() + begin_;
-        const std::size_t limit = std::min(end_ - begin_, max_line_length_);
-        if (const char* feed = find_feed(from, limit)) {
-            const auto length = static_cast<std::size_t>(feed - from) + 1;
-            last_length_ = length;
-            begin_ += length;
-            scanned_ = 0;
-            // CR LF reads as LF: the line feed moves onto the carriage return.
-            if (length >= 2 && from[length - 2] == '\r') {
-                buffer_[begin_ - 2] = '\n';
-                return std::string_view(from, length - 1);
-            }
-            return std::string_view(from, length);
-        }
-        scanned_ = limit;
+        // A line whole in the buffer is handed out inline; reading more, a
+        // cut line and the end of the data are next_line_slow's.
+        if (const auto line = whole_line())
+            return line;
         return next_line_slow();
     }
     bool eof() const { return eof_; }
@@ -116,6 +103,29 @@ private:
         }
 #endif
         return static_cast<const char*>(std::memchr(from + scanned_, '\n', limit - scanned_));
+    }
+
+    // The next line when its line feed is in the buffer (within the cut),
+    // with CR LF read as LF; nothing when the buffer holds no whole line.
+    std::optional<std::string_view> whole_line()
+    {
+        const char* const from = buffer_.get() + begin_;
+        const std::size_t limit = std::min(end_ - begin_, max_line_length_);
+        const char* const feed = find_feed(from, limit);
+        if (feed == nullptr) {
+            scanned_ = limit;
+            return std::nullopt;
+        }
+        const auto length = static_cast<std::size_t>(feed - from) + 1;
+        last_length_ = length;
+        begin_ += length;
+        scanned_ = 0;
+        // CR LF reads as LF: the line feed moves onto the carriage return.
+        if (length >= 2 && from[length - 2] == '\r') {
+            buffer_[begin_ - 2] = '\n';
+            return std::string_view(from, length - 1);
+        }
+        return std::string_view(from, length);
     }
 
     std::optional<std::string_view> next_line_slow();
