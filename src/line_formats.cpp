@@ -103,6 +103,8 @@ int scan_bytewise(std::string_view line, pdb_atom_fields& fields)
 // bytewise scan.
 constexpr std::size_t window = 32;
 constexpr int scan_undecided = -2;
+// The block compose_atom_label copies a field in, when the line allows.
+constexpr std::size_t block_copy = 16;
 
 std::uint32_t mask_of(__m128i low, __m128i high)
 {
@@ -190,6 +192,12 @@ int scan_window(std::string_view line, pdb_atom_fields& fields)
     fields.residue_name = std::string_view(text + start[3], end[3] - start[3]);
     fields.chain_id = std::string_view(text + start[4], end[4] - start[4]);
     fields.residue_seq = std::string_view(text + start[5], end[5] - start[5]);
+    // Every field starts before byte 32; from byte 48 on the line has room
+    // for a 16-byte read from any of them.
+    fields.short_fields_in_long_line =
+        line.size() >= window + block_copy &&
+        std::max({end[2] - start[2], end[3] - start[3], end[4] - start[4], end[5] - start[5]}) <=
+            block_copy;
     return pdb_record_fields;
 }
 
@@ -199,6 +207,7 @@ int scan_window(std::string_view line, pdb_atom_fields& fields)
 
 int parse_pdb_atom_line(std::string_view line, pdb_atom_fields& fields)
 {
+    fields.short_fields_in_long_line = false;
 #ifdef XYZLABEL_HAVE_SSE2
     if (line.size() >= window) {
         if (const int stored = scan_window(line, fields); stored != scan_undecided)
@@ -210,6 +219,27 @@ int parse_pdb_atom_line(std::string_view line, pdb_atom_fields& fields)
 
 void compose_atom_label(const pdb_atom_fields& fields, atom_label& label)
 {
+#ifdef XYZLABEL_HAVE_SSE2
+    if (fields.short_fields_in_long_line) {
+        // Each field in one 16-byte block; the bytes copied past a field's
+        // end are overwritten by what follows it, the last ones by blanks.
+        char* out = label.text_;
+        const auto put = [&out](std::string_view field, char after) {
+            std::memcpy(out, field.data(), block_copy);
+            out += field.size();
+            *out = after;
+            out += after != '\0';
+        };
+        put(fields.atom_name, '.');
+        put(fields.residue_name, '.');
+        put(fields.residue_seq, '.');
+        put(fields.chain_id, '\0');
+        label.size_ = static_cast<std::size_t>(out - label.text_);
+        static_assert(4 * block_copy + 3 + atom_label::blank_run <= atom_label::capacity);
+        std::memset(out, ' ', atom_label::blank_run);
+        return;
+    }
+#endif
     std::memset(label.text_, ' ', atom_label::blank_run);
     char* out = label.text_;
     const std::string_view parts[] = {fields.atom_name, fields.residue_name, fields.residue_seq,

@@ -15,6 +15,11 @@ struct pdb_atom_fields {
     std::string_view residue_name;
     std::string_view chain_id;
     std::string_view residue_seq;
+    // Set by parse_pdb_atom_line when each field is at most 16 bytes and
+    // its line holds 16 bytes from the field's start on, so that
+    // compose_atom_label may copy each field as one 16-byte block. Leave it
+    // false for fields made any other way.
+    bool short_fields_in_long_line = false;
 };
 
 // A stored token longer than this makes its line malformed.
