@@ -87,7 +87,7 @@ void write_output_line(benchmark::State& state)
     std::size_t i = 0;
     for (auto _ : state) {
         compose_atom_label(fields[i], label);
-        write_atom_line(out, label, xyz_line);
+        write_atom_line(out, label, xyz_coordinates(xyz_line));
         i = (i + 1) % sample_lines;
     }
     out.flush();

@@ -8,6 +8,8 @@
 // that holds each whole file in memory, splits it into lines with the
 // text-mode rules and merges them with sscanf as the scanner:
 // - every line and every end-of-file indicator of the reader;
+// - what each XYZ line carries into the output, and that a line whose
+//   coordinates are not padded to column 11 loses no byte of them;
 // - the output, the exit status and the message of the run.
 
 #include "line_formats.h"
@@ -16,6 +18,7 @@
 #include "output_writer.h"
 #include "run_failure.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,6 +116,71 @@ bool model_scan(const std::string& line, std::string (&fields)[4])
     return true;
 }
 
+// The tokens of an XYZ line, as [start, end) spans: runs of bytes other than
+// white space; a NUL byte is an ordinary byte.
+std::vector<std::pair<std::size_t, std::size_t>> xyz_token_spans(std::string_view line)
+{
+    constexpr std::string_view white = " \t\n\v\f\r";
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (std::size_t at = line.find_first_not_of(white); at != std::string_view::npos;) {
+        const std::size_t end = std::min(line.find_first_of(white, at), line.size());
+        spans.emplace_back(at, end);
+        at = line.find_first_not_of(white, end);
+    }
+    return spans;
+}
+
+std::vector<std::string_view> xyz_tokens(std::string_view line)
+{
+    std::vector<std::string_view> tokens;
+    for (const auto& [start, end] : xyz_token_spans(line))
+        tokens.push_back(line.substr(start, end - start));
+    return tokens;
+}
+
+// The model's coordinates of an XYZ atom line: after the first token when a
+// second token starts within the first ten columns, else after column 10;
+// empty when the line carries none.
+std::string_view model_coordinates(std::string_view line)
+{
+    const auto spans = xyz_token_spans(line);
+    if (spans.size() >= 2 && spans[1].first < 10)
+        return line.substr(spans[0].second);
+    return line.size() > 10 ? line.substr(10) : std::string_view();
+}
+
+// Every line of `data` taken as an XYZ atom line: the program's coordinates
+// are the model's, and where a second token starts within the first ten
+// columns, the tokens of the written line after its label are exactly the
+// line's tokens after its first: no byte of a coordinate is lost.
+void check_atom_lines(std::string_view data)
+{
+    xyzlabel::atom_label label;
+    xyzlabel::compose_atom_label({"CA", "GLY", "B", "12"}, label);
+    for (const model_line& line : split_lines(data)) {
+        const std::string_view coordinates = xyzlabel::xyz_coordinates(line.text);
+        if (coordinates != model_coordinates(line.text))
+            fail("coordinates of an XYZ atom line");
+        const auto spans = xyz_token_spans(line.text);
+        if (spans.size() < 2 || spans[1].first >= 10)
+            continue;
+        xyzlabel::string_sink sink;
+        {
+            xyzlabel::output_writer out(sink, 7, xyzlabel::line_end::lf);
+            xyzlabel::write_atom_line(out, label, coordinates);
+            out.flush();
+        }
+        auto written = xyz_tokens(sink.text);
+        auto expected = xyz_tokens(line.text);
+        if (written.empty() || written.front() != label.view())
+            fail("label of a written atom line");
+        written.erase(written.begin());
+        expected.erase(expected.begin());
+        if (written != expected)
+            fail("tokens of a written atom line");
+    }
+}
+
 struct run_outcome {
     std::string output;
     int status = 0;
@@ -141,12 +210,14 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
         const auto xyz_line = xyz.next_line();
         if (!xyz_line)
             break;
-        if (xyz_line->size() < 11)
+        const std::string_view coordinates = model_coordinates(*xyz_line);
+        if (coordinates.empty())
             continue;
         std::string label = fields[0] + "." + fields[1] + "." + fields[3] + "." + fields[2];
         if (label.size() < 19)
             label.append(19 - label.size(), ' ');
-        outcome.output += label + " " + xyz_line->substr(10);
+        outcome.output += label + " ";
+        outcome.output += coordinates;
     }
     return outcome;
 }
@@ -228,6 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_reader(xyz_data, block_size);
         check_reader(pdb_data, block_size);
     }
+    check_atom_lines(xyz_data);
 
     const run_outcome expected = run_model(xyz_data, pdb_data);
     struct program_setting {

@@ -253,12 +253,65 @@ void compose_atom_label(const pdb_atom_fields& fields, atom_label& label)
     label.size_ = static_cast<std::size_t>(out - label.text_);
 }
 
-void write_atom_line(output_writer& out, const atom_label& label, std::string_view xyz_line)
+namespace {
+
+// Where the element field of an XYZ atom line ends, one byte at a time, for
+// any line: after the first token when a second token starts within the
+// first ten columns, else after column 10.
+std::size_t element_field_length_bytewise(std::string_view line)
+{
+    const char* const begin = line.data();
+    const char* const limit = begin + std::min(line.size(), xyz_element_columns);
+    const char* p = skip_white_space(begin, limit);
+    while (p != limit && !is_white_space(*p))
+        ++p;
+    const char* const first_token_end = p;
+    p = skip_white_space(p, limit);
+    return p != limit ? static_cast<std::size_t>(first_token_end - begin) : xyz_element_columns;
+}
+
+#ifdef XYZLABEL_HAVE_SSE2
+
+// The same from the bit mask of a line's first 16 bytes: no branch per byte.
+std::size_t element_field_length_window(const char* text)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i white =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), in_range(bytes, '\t', '\r' - '\t'));
+    constexpr std::uint32_t element_columns = (1u << xyz_element_columns) - 1;
+    const std::uint32_t token_bytes = ~static_cast<std::uint32_t>(_mm_movemask_epi8(white)) & 0xffff;
+    const std::uint32_t starts = token_bytes & ~(token_bytes << 1) & element_columns;
+    // Fewer than two tokens start within the element columns.
+    if ((starts & (starts - 1)) == 0)
+        return xyz_element_columns;
+    // The first white byte after the first token's start ends that token.
+    std::uint32_t after_first = ~token_bytes & ~((starts & (0u - starts)) - 1);
+    return take_lowest(after_first);
+}
+
+#endif
+
+}  // namespace
+
+std::string_view xyz_coordinates(std::string_view xyz_line)
+{
+#ifdef XYZLABEL_HAVE_SSE2
+    const std::size_t element_field = xyz_line.size() >= 16
+                                          ? element_field_length_window(xyz_line.data())
+                                          : element_field_length_bytewise(xyz_line);
+#else
+    const std::size_t element_field = element_field_length_bytewise(xyz_line);
+#endif
+    if (xyz_line.size() <= element_field)
+        return {};
+    return xyz_line.substr(element_field);
+}
+
+void write_atom_line(output_writer& out, const atom_label& label, std::string_view coordinates)
 {
     const std::string_view text = label.view();
-    const std::string_view rest = xyz_line.substr(xyz_element_columns);
     const std::size_t field = std::max(text.size(), label_field_width);
-    if (char* to = out.reserve(field + 1 + rest.size())) {
+    if (char* to = out.reserve(field + 1 + coordinates.size())) {
         static_assert(label_field_width + 1 <= atom_label::blank_run);
         if (text.size() <= label_field_width) {
             std::memcpy(to, label.text_, label_field_width + 1);
@@ -267,13 +320,13 @@ void write_atom_line(output_writer& out, const atom_label& label, std::string_vi
             to[text.size()] = ' ';
         }
         to += field + 1;
-        copy_bytes(to, rest.data(), rest.size());
-        out.commit(to + rest.size());
+        copy_bytes(to, coordinates.data(), coordinates.size());
+        out.commit(to + coordinates.size());
         return;
     }
     out.write(text);
     out.write_blanks(field - text.size() + 1);
-    out.write(rest);
+    out.write(coordinates);
 }
 
 }  // namespace xyzlabel

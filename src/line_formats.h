@@ -48,7 +48,7 @@ public:
 private:
     friend void compose_atom_label(const pdb_atom_fields& fields, atom_label& label);
     friend void write_atom_line(output_writer& out, const atom_label& label,
-                                std::string_view xyz_line);
+                                std::string_view coordinates);
     // The bytes after a shorter label are kept blank up to this many, so a
     // label and the blanks that fill its field are copied as one block.
     static constexpr std::size_t blank_run = 32;
@@ -60,20 +60,32 @@ private:
 // leaves them.
 void compose_atom_label(const pdb_atom_fields& fields, atom_label& label);
 
-// Columns 1 to 10 of an XYZ atom line hold its element symbol; the label
-// field that takes their place in the output is 19 columns and a blank.
+// The element field of an XYZ atom line is columns 1 to 10, where a writer
+// that pads the element symbol puts it; the label field that takes its place
+// in the output is 19 columns and a blank.
 inline constexpr std::size_t xyz_element_columns = 10;
 inline constexpr std::size_t label_field_width = 19;
 
-// True when the line, its line feed counted, has at least 11 characters.
+// What an XYZ atom line carries into the output, its line feed included:
+// the line after its element field. Tokens are runs of bytes other than
+// blank, tab, line feed, vertical tab, form feed and carriage return (a NUL
+// byte is an ordinary byte). When a second token starts within columns 1 to
+// 10, as it does in files whose coordinates are not padded to column 11
+// ("H 0 0 0", "C   -12.345 ..."), cutting at column 10 would cut into the
+// coordinates: the element field is then the line up to the end of its first
+// token. Otherwise it is columns 1 to 10, and a line of ten characters or
+// fewer carries no coordinates: the result is then empty.
+std::string_view xyz_coordinates(std::string_view xyz_line);
+
+// True when the line carries coordinates into the output.
 inline bool has_xyz_coordinates(std::string_view xyz_line)
 {
-    return xyz_line.size() > xyz_element_columns;
+    return !xyz_coordinates(xyz_line).empty();
 }
 
 // Writes the label filled with blanks to 19 columns (a longer label is
-// written whole), a blank, and the XYZ line from its 11th character on.
-void write_atom_line(output_writer& out, const atom_label& label, std::string_view xyz_line);
+// written whole), a blank, and `coordinates`, as xyz_coordinates gives them.
+void write_atom_line(output_writer& out, const atom_label& label, std::string_view coordinates);
 
 }  // namespace xyzlabel
 

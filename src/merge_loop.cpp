@@ -48,10 +48,12 @@ void merge_atom_lines(line_reader& xyz, line_reader& pdb, output_writer& out)
         const auto xyz_line = xyz.next_line();
         if (!xyz_line)
             return;
-        if (!has_xyz_coordinates(*xyz_line))
+        // A line without coordinates drops its pair.
+        const std::string_view coordinates = xyz_coordinates(*xyz_line);
+        if (coordinates.empty())
             continue;
         compose_atom_label(fields, label);
-        write_atom_line(out, label, *xyz_line);
+        write_atom_line(out, label, coordinates);
     }
 }
 

@@ -11,8 +11,8 @@ class output_writer;
 void copy_header_lines(line_reader& xyz, output_writer& out);
 
 // Pairs the k-th PDB line with the k-th XYZ atom line and writes one
-// labelled line per pair, until either file runs out. An XYZ line too short
-// to carry coordinates drops its pair. A PDB line that is not a record
+// labelled line per pair, until either file runs out. An XYZ line that
+// carries no coordinates drops its pair. A PDB line that is not a record
 // throws run_failure with "Error in pdb file, line N:" and the line.
 void merge_atom_lines(line_reader& xyz, line_reader& pdb, output_writer& out);
 

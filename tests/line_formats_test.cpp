@@ -187,56 +187,151 @@ TEST(compose_atom_label, puts_the_residue_number_before_the_chain)
     EXPECT_EQ(label_of({longest, longest, longest, longest}).size(), atom_label::capacity);
 }
 
-TEST(has_xyz_coordinates, needs_eleven_characters_with_the_line_feed)
-{
-    EXPECT_FALSE(has_xyz_coordinates(""));
-    EXPECT_FALSE(has_xyz_coordinates("\n"));
-    EXPECT_FALSE(has_xyz_coordinates("123456789\n"));
-    EXPECT_TRUE(has_xyz_coordinates("1234567890\n"));
-    EXPECT_TRUE(has_xyz_coordinates("12345678901"));
-}
-
 struct atom_line_case {
     const char* what;
     std::string label_atom;  // the atom name; the rest of the label is ".R.1.A"
     std::string xyz_line;
-    std::string expected;
+    std::string expected;    // empty: the line carries no coordinates
 };
 
 std::ostream& operator<<(std::ostream& os, const atom_line_case& c) { return os << c.what; }
 
+std::string written_atom_line(const atom_label& label, std::string_view coordinates)
+{
+    string_sink sink;
+    output_writer out(sink, 64);
+    write_atom_line(out, label, coordinates);
+    out.flush();
+    return sink.text;
+}
+
 class atom_line_table : public ::testing::TestWithParam<atom_line_case> {};
 
-TEST_P(atom_line_table, fills_the_label_to_19_columns_then_a_blank_then_column_11_on)
+TEST_P(atom_line_table, writes_the_label_field_then_the_coordinates_as_spelled)
 {
     const atom_line_case& c = GetParam();
     atom_label label;
     compose_atom_label({c.label_atom, "R", "A", "1"}, label);
-    string_sink sink;
-    output_writer out(sink, 64);
-    write_atom_line(out, label, c.xyz_line);
-    out.flush();
-    EXPECT_EQ(sink.text, c.expected);
+    const std::string_view coordinates = xyz_coordinates(c.xyz_line);
+    EXPECT_EQ(has_xyz_coordinates(c.xyz_line), !c.expected.empty());
+    EXPECT_EQ(coordinates.empty() ? "" : written_atom_line(label, coordinates), c.expected);
 }
 
+// The label field: "N.R.1.A" filled to 19 columns, then a blank.
+const std::string field = "N.R.1.A             ";
+
 INSTANTIATE_TEST_SUITE_P(
-    lines, atom_line_table,
+    element_padded_to_ten_columns, atom_line_table,
     ::testing::Values(
-        atom_line_case{"short label", "N", "N          1.0 2.0 3.0\n",
-                       "N.R.1.A              1.0 2.0 3.0\n"},
+        atom_line_case{"short label", "N", "N          1.0 2.0 3.0\n", field + " 1.0 2.0 3.0\n"},
+        atom_line_case{"a coordinate starting exactly at column 11", "N", "C         1.0 2.0 3.0\n",
+                       field + "1.0 2.0 3.0\n"},
         atom_line_case{"label of 19 bytes", "N123456789012", "C         x\n",
                        "N123456789012.R.1.A x\n"},
         atom_line_case{"label of 20 bytes is written whole", "N12345678901234", "C         x\n",
                        "N12345678901234.R.1.A x\n"},
-        atom_line_case{"eleven characters: only the line feed is carried", "N", "C123456789\n",
-                       "N.R.1.A             \n"},
-        atom_line_case{"last line without a line feed", "N", "C         1 2 3",
-                       "N.R.1.A             1 2 3"},
-        atom_line_case{"a NUL byte is carried like any byte", "N", "C         1\0002\n"s,
-                       "N.R.1.A             1\0002\n"s},
+        atom_line_case{"eleven characters, one token: only the line feed is carried", "N",
+                       "C123456789\n", field + "\n"},
+        atom_line_case{"eleven blanks and a line feed", "N", "          \n", field + "\n"},
+        atom_line_case{"ten characters, one token: no coordinates", "N", "Carbon123\n", ""},
+        atom_line_case{"an empty line", "N", "\n", ""},
+        atom_line_case{"blanks only, fewer than eleven", "N", "     \n", ""},
+        atom_line_case{"last line without a line feed", "N", "C         1 2 3", field + "1 2 3"},
+        atom_line_case{"a NUL byte after column 10 is carried like any byte", "N",
+                       "C         1\0002\n"s, field + "1\0002\n"s},
+        atom_line_case{"an element name wider than ten columns is cut at column 10", "N",
+                       "CarbonAtom1 1.0 2.0\n", field + "1 1.0 2.0\n"},
+        atom_line_case{"a short line cut at column 10", "N", "Carbon12345\n", field + "5\n"},
         atom_line_case{"a line longer than the writer's buffer", "N",
                        "C         " + std::string(300, '5') + "\n",
-                       "N.R.1.A             " + std::string(300, '5') + "\n"}));
+                       field + std::string(300, '5') + "\n"}));
+
+// Layouts whose coordinates start before column 11: every byte after the
+// first token is carried, white space included, whatever the line's length.
+INSTANTIATE_TEST_SUITE_P(
+    coordinates_before_column_11, atom_line_table,
+    ::testing::Values(
+        atom_line_case{"%-3s%15.5f: a sign in column 10", "N",
+                       "N        -12.34500       3.45600     -78.90100\n",
+                       field + "        -12.34500       3.45600     -78.90100\n"},
+        atom_line_case{"%-3s%15.5f: a digit in column 10", "N",
+                       "C        123.45600    -103.20000       0.50000\n",
+                       field + "        123.45600    -103.20000       0.50000\n"},
+        atom_line_case{"%-3s%15.5f: x under 10 starts at column 11, cut there as before", "N",
+                       "N         -2.34500       3.45600      -7.89000\n",
+                       field + "-2.34500       3.45600      -7.89000\n"},
+        atom_line_case{"%-2s %22.15f", "N",
+                       "C      -1.234567890123450     0.000000000000000    12.500000000000000\n",
+                       field + "      -1.234567890123450     0.000000000000000    12.500000000000000\n"},
+        atom_line_case{"a second token starting at column 10", "N", "C        1.0 2.0\n",
+                       field + "        1.0 2.0\n"},
+        atom_line_case{"hand-written, shorter than eleven", "N", "H 0 0 0\n", field + " 0 0 0\n"},
+        atom_line_case{"ten characters, two tokens", "N", "H 1.0 2.0\n", field + " 1.0 2.0\n"},
+        atom_line_case{"eleven characters, two tokens", "N", "H  1.0 2.0\n", field + "  1.0 2.0\n"},
+        atom_line_case{"tab-separated", "N", "O\t-1.5\t22.25\t-333.125\n",
+                       field + "\t-1.5\t22.25\t-333.125\n"},
+        atom_line_case{"blanks before the element", "N", "  C  -1.5 2.5 3.5\n",
+                       field + "  -1.5 2.5 3.5\n"},
+        atom_line_case{"a lone carriage return is white space", "N", "H\r1.0 2.0\n",
+                       field + "\r1.0 2.0\n"},
+        atom_line_case{"a NUL byte in the first token is part of it", "N",
+                       "C\0 -11.0 2.0 3.0\n"s, field + " -11.0 2.0 3.0\n"},
+        atom_line_case{"a NUL byte alone is a token", "N", "C \0 -11.0 2.0\n"s,
+                       field + " \0 -11.0 2.0\n"s},
+        atom_line_case{"no line feed at the end of the file", "N", "H 0 0 0", field + " 0 0 0"},
+        atom_line_case{"a label over 19 bytes", "N12345678901234", "H -1 -2 -3\n",
+                       "N12345678901234.R.1.A  -1 -2 -3\n"}));
+
+// The white-space-separated tokens of a text.
+std::vector<std::string_view> tokens_of(std::string_view text)
+{
+    constexpr std::string_view white = " \t\n\v\f\r";
+    std::vector<std::string_view> tokens;
+    for (std::size_t at = text.find_first_not_of(white); at != std::string_view::npos;) {
+        const std::size_t end = std::min(text.find_first_of(white, at), text.size());
+        tokens.push_back(text.substr(at, end - at));
+        at = text.find_first_not_of(white, end);
+    }
+    return tokens;
+}
+
+// Random lines of element-like tokens, numbers and every kind of white space:
+// where a second token starts within the first ten columns, the tokens of the
+// written line after its label are exactly the line's tokens after its first;
+// elsewhere the line is cut at column 10 as before.
+TEST(xyz_coordinates, random_lines_lose_no_token_after_the_element)
+{
+    std::mt19937 random(20261214);
+    const std::string alphabet = "  \t\v\f\rCHNOS-+.0123456789e\0"s;
+    std::uniform_int_distribution<std::size_t> length(0, 40);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    atom_label label;
+    compose_atom_label({"CA", "GLY", "B", "12"}, label);
+    for (int i = 0; i < 200000; ++i) {
+        std::string line;
+        for (std::size_t n = length(random); line.size() < n;)
+            line += alphabet[pick(random)];
+        if (random() % 4 != 0)
+            line += '\n';
+        const std::string_view coordinates = xyz_coordinates(line);
+        const std::vector<std::string_view> tokens = tokens_of(line);
+        const bool early_second_token =
+            tokens.size() >= 2 && static_cast<std::size_t>(tokens[1].data() - line.data()) < 10;
+        if (!early_second_token) {
+            ASSERT_EQ(coordinates, line.size() > 10 ? std::string_view(line).substr(10) : "")
+                << testing::PrintToString(line);
+            continue;
+        }
+        ASSERT_EQ(coordinates.data() + coordinates.size(), line.data() + line.size());
+        const std::string written = written_atom_line(label, coordinates);
+        std::vector<std::string_view> written_tokens = tokens_of(written);
+        ASSERT_FALSE(written_tokens.empty());
+        EXPECT_EQ(written_tokens.front(), label.view());
+        written_tokens.erase(written_tokens.begin());
+        ASSERT_EQ(written_tokens, std::vector(tokens.begin() + 1, tokens.end()))
+            << testing::PrintToString(line);
+    }
+}
 
 }  // namespace
 }  // namespace xyzlabel
