@@ -15,6 +15,9 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/examples/tripeptide.xyz
         ${PROJECT_SOURCE_DIR}/examples/tripeptide.pdb
         ${PROJECT_SOURCE_DIR}/examples/tripeptide.lab
+        ${PROJECT_SOURCE_DIR}/examples/assembly.xyz
+        ${PROJECT_SOURCE_DIR}/examples/assembly.pdb
+        ${PROJECT_SOURCE_DIR}/examples/assembly.lab
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 if(XYZLABEL_BUILD_TESTS)

@@ -22,16 +22,23 @@ const fs::path examples = XYZLABEL_EXAMPLES;
 const std::string first_prompt = "Filename (no extension): ";
 const std::string both_prompts = "Filename (no extension): Output filename: ";
 
-TEST(end_to_end, labels_the_example_tripeptide)
+// The tripeptide's XYZ file pads each element to ten columns; the assembly's
+// is written as "%-3s%15.5f%15.5f%15.5f", with coordinates beyond 10 and 100
+// in both directions along every axis.
+TEST(end_to_end, labels_the_example_molecules)
 {
-    temp_folder folder;
-    for (const char* name : {"tripeptide.xyz", "tripeptide.pdb"})
-        fs::copy_file(examples / name, folder / name);
-    const run_result run = run_program(program, folder.path(), "tripeptide\ntripeptide.lab\n");
-    EXPECT_EQ(run.out, both_prompts);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(read_file(folder / "tripeptide.lab"), read_file(examples / "tripeptide.lab"));
+    for (const std::string molecule : {"tripeptide", "assembly"}) {
+        SCOPED_TRACE(molecule);
+        temp_folder folder;
+        for (const char* extension : {".xyz", ".pdb"})
+            fs::copy_file(examples / (molecule + extension), folder / (molecule + extension));
+        const run_result run =
+            run_program(program, folder.path(), molecule + "\n" + molecule + ".lab\n");
+        EXPECT_EQ(run.out, both_prompts);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(read_file(folder / (molecule + ".lab")), read_file(examples / (molecule + ".lab")));
+    }
 }
 
 const std::string xyz_text = "2\ndipeptide fragment\n"
@@ -39,9 +46,43 @@ const std::string xyz_text = "2\ndipeptide fragment\n"
                              "C             12.560   13.207    2.100\n";
 const std::string pdb_text = "ATOM      1  N   MET A   1      11.104  13.207   2.100  1.00 20.00           N\n"
                              "ATOM      2  CA  MET A   1      12.560  13.207   2.100  1.00 20.00           C\n";
+// Atom lines as other writers lay them out, every coordinate kept.
+const std::string layouts_pdb = "ATOM      1  N   MET A   1     -12.345  -3.456 -78.901  1.00 20.00           N\n"
+                                "ATOM      2  CA  MET A   1     123.456 -10.000   0.500  1.00 20.00           C\n"
+                                "ATOM      3  C   MET A   1      -1.234   0.000  12.500  1.00 20.00           C\n"
+                                "ATOM      4  O   MET A   1       0.000   0.000   0.000  1.00 20.00           O\n"
+                                "ATOM      5  CB  MET A   1       1.500  -2.250   3.125  1.00 20.00           C\n"
+                                "ATOM      6  SD  MET A   1       4.000   5.000   6.000  1.00 20.00           S\n";
+const std::string layouts_xyz = "6\nlayouts\n"
+                                "N        -12.34500      -3.45600     -78.90100\n"
+                                "C        123.45600     -10.00000       0.50000\n"
+                                "C      -1.234000000000000     0.000000000000000    12.500000000000000\n"
+                                "O 0 0 0\n"
+                                "C\t1.5\t-2.25\t3.125\n"
+                                "S          4.0 5.0 6.0\n";
+const std::string layouts_listing =
+    "6\nlayouts\n"
+    "N.MET.1.A                   -12.34500      -3.45600     -78.90100\n"
+    "CA.MET.1.A                  123.45600     -10.00000       0.50000\n"
+    "C.MET.1.A                 -1.234000000000000     0.000000000000000    12.500000000000000\n"
+    "O.MET.1.A            0 0 0\n"
+    "CB.MET.1.A          \t1.5\t-2.25\t3.125\n"
+    "SD.MET.1.A           4.0 5.0 6.0\n";
+
 const std::string listing = "2\ndipeptide fragment\n"
                             "N.MET.1.A               11.104   13.207    2.100\n"
                             "CA.MET.1.A              12.560   13.207    2.100\n";
+
+std::string with_crlf(std::string_view text)
+{
+    std::string converted;
+    for (const char c : text) {
+        if (c == '\n')
+            converted += '\r';
+        converted += c;
+    }
+    return converted;
+}
 
 struct run_case {
     const char* what;
@@ -84,6 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         run_case{"the typical run", {{"mol.xyz", xyz_text}, {"mol.pdb", pdb_text}}, "mol\nmol.lab\n",
                  both_prompts, "", 0, "mol.lab", listing},
+        run_case{"coordinates before column 11 lose no byte",
+                 {{"mol.xyz", layouts_xyz}, {"mol.pdb", layouts_pdb}}, "mol\nmol.lab\n", both_prompts, "",
+                 0, "mol.lab", layouts_listing},
+        run_case{"the same with CR LF line ends", {{"mol.xyz", with_crlf(layouts_xyz)}, {"mol.pdb", layouts_pdb}},
+                 "mol\nmol.lab\n", both_prompts, "", 0, "mol.lab", layouts_listing},
         run_case{"a final END record is reported after every pair was written",
                  {{"mol.xyz", xyz_text}, {"mol.pdb", pdb_text + "END\n"}}, "mol\nmol.lab\n", both_prompts,
                  "Error in pdb file, line 3:\nEND\n\n", 1, "mol.lab", listing},
