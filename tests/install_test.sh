@@ -95,6 +95,7 @@ shown_in() {  # shown_in README|page|both FILE-OF-LINES
         fi
     done < "$2"
 }
+# Not in a pipeline: a failure counted in a subshell would be lost.
 run_example() {  # run_example README|page|both: runs the script on standard input
     local script=$scratch/example.sh
     cat > "$script"
@@ -104,14 +105,12 @@ run_example() {  # run_example README|page|both: runs the script on standard inp
 }
 if [ -x "$program" ]; then
     mkdir "$scratch/examples"
-    {
-        cat <<'EXAMPLE'
+    run_example both <<'EXAMPLE'
 examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
 cp "$examples/tripeptide.xyz" "$examples/tripeptide.pdb" .
 printf 'tripeptide\ntripeptide.lab\n' | xyzlabel > /dev/null
 cmp tripeptide.lab "$examples/tripeptide.lab"
 EXAMPLE
-    } | run_example both
     # The interactive run: its answers and the start of its listing.
     printf '%s\n' 'Filename (no extension): tripeptide' 'Output filename: tripeptide.lab' \
         '$ head -4 tripeptide.lab' > "$scratch/transcript"
@@ -146,7 +145,7 @@ END
 ENTRY
     printf '3\nfrom the entry\nN         -2.983 1.458 0.112\nC         -1.530 1.401 0.054\nO          3.000 3.000 3.000\n' \
         > "$scratch/examples/mol.xyz"
-    echo "awk '/^ENDMDL/ { exit } /^(ATOM|HETATM)/' entry.pdb > mol.pdb" | run_example both
+    run_example both <<<"awk '/^ENDMDL/ { exit } /^(ATOM|HETATM)/' entry.pdb > mol.pdb"
     (cd "$scratch/examples" && printf 'mol\nmol.lab\n' | PATH=$installed/bin:$PATH xyzlabel > /dev/null) ||
         fail "the PDB file made by the recipe is not taken whole"
     printf '%s\n' '3' 'from the entry' 'N.ALA.1.A           -2.983 1.458 0.112' \
@@ -156,7 +155,7 @@ ENTRY
 
     # Every molecule of the folder: the tripeptide and the one above.
     rm "$scratch/examples/tripeptide.lab" "$scratch/examples/mol.lab"
-    cat <<'EXAMPLE' | run_example page
+    run_example page <<'EXAMPLE'
 for xyz in *.xyz; do
     base=${xyz%.xyz}
     printf '%s\n%s\n' "$base" "$base.lab" | xyzlabel > /dev/null ||
