@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xyzlabel {
@@ -122,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(files, merge_table, ::testing::ValuesIn(merge_cases));
 TEST(merge_atom_lines, shows_a_malformed_line_where_it_lies)
 {
     const std::string huge_line = "ATOM 1 " + std::string(std::size_t{1} << 20, 'N') + " MET A 1\n";
-    string_source xyz_source(header + xyz_n), pdb_source(huge_line);
+    const std::string xyz_text = header + xyz_n;
+    string_source xyz_source(xyz_text), pdb_source(huge_line);
     line_reader xyz(xyz_source), pdb(pdb_source);
     string_sink sink;
     output_writer out(sink);
@@ -131,11 +133,15 @@ TEST(merge_atom_lines, shows_a_malformed_line_where_it_lies)
         merge_atom_lines(xyz, pdb, out);
         ADD_FAILURE() << "the malformed line was not reported";
     } catch (const run_failure& failure) {
-        EXPECT_EQ(failure.opening(), "Error in pdb file, line 1:\n");
+        // Compared by size first, so that a failure report stays short.
+        const std::string_view heading = "Error in pdb file, line 1:\n";
+        ASSERT_EQ(failure.opening().size(), heading.size());
+        EXPECT_EQ(failure.opening(), heading);
         ASSERT_TRUE(failure.line().has_value());
         EXPECT_TRUE(*failure.line() == huge_line);
         const run_failure copy = failure;
-        EXPECT_EQ(copy.line()->data(), failure.line()->data());
+        EXPECT_EQ(static_cast<const void*>(copy.line()->data()),
+                  static_cast<const void*>(failure.line()->data()));
         EXPECT_TRUE(copy.message() == "Error in pdb file, line 1:\n" + huge_line + "\n");
     }
 }

@@ -69,7 +69,7 @@ TEST(run_failure, holds_its_message_and_the_line_it_shows)
     const std::string line = "END\0x\n"s;
     const run_failure with_line("Error in pdb file, line 3:\n", line);
     EXPECT_EQ(with_line.opening(), "Error in pdb file, line 3:\n");
-    EXPECT_EQ(with_line.line()->data(), line.data());
+    EXPECT_EQ(static_cast<const void*>(with_line.line()->data()), static_cast<const void*>(line.data()));
     EXPECT_EQ(with_line.message(), "Error in pdb file, line 3:\nEND\0x\n\n"s);
 }
 
