@@ -1,5 +1,5 @@
 # Convenience targets over the CMake build. `make demo` and `make test` are
-# all a fresh checkout needs.
+# all a fresh checkout needs; only `make test` needs GoogleTest.
 
 BUILD_DIR  ?= build
 BUILD_TYPE ?= Release
@@ -24,6 +24,11 @@ demo: build
 	@cat $(BUILD_DIR)/tripeptide.lab
 
 test: build
+	@if [ -e $(BUILD_DIR)/googletest_missing ]; then \
+	    echo "make test needs GoogleTest, which CMake did not find." >&2; \
+	    echo "Install it (Debian, Ubuntu: sudo apt-get install libgtest-dev) and run make test again." >&2; \
+	    exit 1; \
+	fi
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,

@@ -11,6 +11,7 @@ configure_file(${PROJECT_SOURCE_DIR}/docs/xyzlabel.1.in ${PROJECT_BINARY_DIR}/xy
 install(TARGETS xyzlabel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/xyzlabel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES
         ${PROJECT_SOURCE_DIR}/examples/tripeptide.xyz
         ${PROJECT_SOURCE_DIR}/examples/tripeptide.pdb
@@ -20,7 +21,7 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/examples/assembly.lab
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
-if(XYZLABEL_BUILD_TESTS)
+if(xyzlabel_tests_built)
     # Installs into a temporary DESTDIR and runs the installed program on the
     # installed example.
     add_test(NAME install_test
@@ -67,5 +68,15 @@ if(CPACK_GENERATOR STREQUAL "DEB")
 endif()
 ]] @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project_config.cmake)
+
+# The Debian package's copyright file, changelog and compressed manual page
+# are added to its staged files by cmake/debian_package.cmake.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian_changelog.in ${PROJECT_BINARY_DIR}/changelog.Debian @ONLY)
+set(CPACK_XYZLABEL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_XYZLABEL_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.Debian)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_package.cmake)
+# Folders get the usual permissions whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 include(CPack)

@@ -9,5 +9,9 @@ int main()
     // not a silent end by signal.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+#ifdef SIGXFSZ
+    // So is a write past the file-size limit (ulimit -f).
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     return xyzlabel::run_xyzlabel();
 }

@@ -20,12 +20,11 @@ void copy_header_lines(line_reader& xyz, output_writer& out)
 
 namespace {
 
+// The line is shown from the reader's buffer where it lies, not copied: a
+// line that could be read can always be reported.
 [[noreturn]] void report_malformed(std::int64_t pdb_line_number, std::string_view line)
 {
-    std::string message = "Error in pdb file, line " + std::to_string(pdb_line_number) + ":\n";
-    message.append(line);
-    message += '\n';
-    throw run_failure(message);
+    throw run_failure("Error in pdb file, line " + std::to_string(pdb_line_number) + ":\n", line);
 }
 
 }  // namespace

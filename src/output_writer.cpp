@@ -14,8 +14,9 @@ fd_sink::~fd_sink()
         ::close(fd_);
 }
 
-void fd_sink::fail() const
+void fd_sink::fail()
 {
+    failed_ = true;
     throw run_failure(format_message("Error: cannot write '%s'\n", name_));
 }
 
@@ -39,7 +40,7 @@ void fd_sink::close()
 {
     const int fd = fd_;
     fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR && !failed_)
         fail();
 }
 

@@ -20,7 +20,8 @@ public:
 };
 
 // Writes to an open file descriptor it owns; a failed write or close is
-// reported as "Error: cannot write '<name>'".
+// reported as "Error: cannot write '<name>'", once: after a failed write the
+// close reports nothing more.
 class fd_sink final : public byte_sink {
 public:
     fd_sink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
@@ -31,9 +32,10 @@ public:
     void close() override;
 
 private:
-    [[noreturn]] void fail() const;
+    [[noreturn]] void fail();
     int fd_;
     std::string name_;
+    bool failed_ = false;
 };
 
 // Collects the output in memory, for tests and for the fuzz targets.

@@ -17,6 +17,9 @@ constexpr int standard_input = 0;
 constexpr int standard_output = 1;
 constexpr int standard_error = 2;
 
+// Whether a standard stream is a terminal (POSIX).
+bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+
 // Prompts and messages are written unbuffered, so a prompt is on the screen
 // before the program waits, and a prompt and a message never cross.
 void write_text(int fd, std::string_view text)
@@ -29,6 +32,42 @@ void write_text(int fd, std::string_view text)
             return;
         text.remove_prefix(static_cast<std::size_t>(count));
     }
+}
+
+// Messages reach standard error byte for byte, as scripts and tests expect.
+// On a terminal, though, a name or a PDB line holding escape sequences could
+// drive it, so there its control bytes are shown in caret notation.
+void write_message(std::string_view text)
+{
+    if (!is_terminal(standard_error)) {
+        write_text(standard_error, text);
+        return;
+    }
+    to_caret_notation(text, [](std::string_view piece) { write_text(standard_error, piece); });
+}
+
+void tell(const run_failure& failure)
+{
+    write_message(failure.opening());
+    if (const auto line = failure.line()) {
+        write_message(*line);
+        write_message("\n");
+    }
+}
+
+constexpr std::string_view out_of_memory = "Error: out of memory\n";
+
+// After a failure what was written before it stays in the output file: the
+// buffer is flushed and the file closed as on success. Should that fail
+// too, the user is told that those lines were not saved either.
+int keep_what_was_written(output_writer& out)
+{
+    try {
+        out.close();
+    } catch (const run_failure& failure) {
+        tell(failure);
+    }
+    return 1;
 }
 
 // An answer may end in CR LF, read as LF, so the reader must see two bytes
@@ -85,13 +124,13 @@ int run(line_reader& answers)
     try {
         copy_header_lines(xyz, out);
         merge_atom_lines(xyz, pdb, out);
-    } catch (const run_failure&) {
-        // What was written before the fault stays in the output file.
-        try {
-            out.flush();
-        } catch (const run_failure&) {
-        }
-        throw;
+    } catch (const run_failure& failure) {
+        // Told here, while the PDB reader still holds the line it may show.
+        tell(failure);
+        return keep_what_was_written(out);
+    } catch (const std::bad_alloc&) {
+        write_message(out_of_memory);
+        return keep_what_was_written(out);
     }
     out.close();
     xyz_fd.reset();
@@ -105,6 +144,10 @@ std::string prompt_line(line_reader& answers, std::string_view prompt, std::size
 {
     write_text(standard_output, prompt);
     auto line = answers.next_line();
+    // Input that ends at a prompt leaves a terminal's cursor on the prompt's
+    // line: end it, so that what follows starts a line of its own.
+    if (answers.eof() && is_terminal(standard_output))
+        write_text(standard_output, "\n");
     if (!line)
         throw run_failure("Error: no file name given\n");
     std::string_view answer = *line;
@@ -132,9 +175,9 @@ int run_xyzlabel()
         line_reader answers(input, 4096, answer_line_length(max_output_name_length));
         return run(answers);
     } catch (const run_failure& failure) {
-        write_text(standard_error, failure.message());
+        tell(failure);
     } catch (const std::bad_alloc&) {
-        write_text(standard_error, "Error: out of memory\n");
+        write_message(out_of_memory);
     }
     return 1;
 }

@@ -2,6 +2,16 @@
 
 namespace xyzlabel {
 
+std::string run_failure::message() const
+{
+    std::string text = message_;
+    if (line_) {
+        text.append(*line_);
+        text += '\n';
+    }
+    return text;
+}
+
 std::string format_message(std::string_view format, std::string_view argument)
 {
     std::string message(format);

@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
@@ -74,7 +75,8 @@ folder_contents contents_of(const fs::path& folder)
 }
 
 // In the texts of a case, "{folder}" stands for the folder's full path and
-// "{10 MB}" for a run of ten million bytes (made only when the case runs).
+// "{10 MB}" for a run of ten mebibytes (made only when the case runs; so do
+// "{15 MB}" and "{24 MB}").
 std::string expand(std::string text, const fs::path& folder = {})
 {
     const auto replace = [&text](std::string_view mark, const auto& make_replacement) {
@@ -86,7 +88,9 @@ std::string expand(std::string text, const fs::path& folder = {})
             text.replace(at, mark.size(), replacement);
     };
     replace("{folder}", [&] { return folder.string(); });
-    replace("{10 MB}", [] { return std::string(10 * 1024 * 1024, 'x'); });
+    for (const std::size_t mebibytes : {10, 15, 24})
+        replace("{" + std::to_string(mebibytes) + " MB}",
+                [=] { return std::string(mebibytes * 1024 * 1024, 'x'); });
     return text;
 }
 
@@ -112,7 +116,7 @@ struct fault_case {
 
 std::ostream& operator<<(std::ostream& os, const fault_case& c) { return os << c.what; }
 
-void check_run(const fault_case& c)
+void check_run(const fault_case& c, const run_options& options = {})
 {
     temp_folder folder;
     c.lay_out(folder.path());
@@ -120,7 +124,8 @@ void check_run(const fault_case& c)
     if (c.output)
         expected[c.output->first] = "file: " + expand(c.output->second);
 
-    const run_result run = run_program(program, folder.path(), expand(c.answers, folder.path()));
+    const run_result run =
+        run_program(program, folder.path(), expand(c.answers, folder.path()), options);
     const std::string expected_err = expand(c.expected_err, folder.path());
     EXPECT_EQ(run.out, c.expected_out);
     // A huge message is compared by its size first, so a failure stays short.
@@ -164,6 +169,8 @@ auto molecule_and(std::function<void(const fs::path&)> extra)
     };
 }
 
+const std::string pdb_record = "ATOM 1 N MET A 1\n";
+
 // --- An output that cannot be written ----------------------------------------
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,7 +180,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "Error: cannot write '/dev/full'\n", 1, std::nullopt},
         fault_case{"the output is a full device that fills before the end",
                    molecule(xyz_header + "N         {10 MB}\n", pdb_text), "mol\n/dev/full\n",
-                   both_prompts, "Error: cannot write '/dev/full'\n", 1, std::nullopt}),
+                   both_prompts, "Error: cannot write '/dev/full'\n", 1, std::nullopt},
+        // A failure after some pairs is told first; that those pairs could
+        // not be saved either must be told too, not hidden behind it.
+        fault_case{"a malformed PDB line with the output on a full device",
+                   molecule(xyz_text, pdb_record + "END\n"), "mol\n/dev/full\n", both_prompts,
+                   "Error in pdb file, line 2:\nEND\n\nError: cannot write '/dev/full'\n", 1,
+                   std::nullopt},
+        fault_case{"an input that fails when read with the output on a full device",
+                   [](const fs::path& folder) {
+                       write_file(folder / "mol.xyz", xyz_text);
+                       fs::create_symlink("/proc/self/mem", folder / "mol.pdb");
+                   },
+                   "mol\n/dev/full\n", both_prompts,
+                   "Error: cannot read 'mol.pdb'\nError: cannot write '/dev/full'\n", 1, std::nullopt}),
     case_name);
 
 // --- Inputs that fail when read ----------------------------------------------
@@ -354,8 +374,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Huge lines, empty files, noise ------------------------------------------
 
-const std::string pdb_record = "ATOM 1 N MET A 1\n";
-
 // The first line of `data` as the program reads it: the data ends at its first
 // Ctrl-Z, and CR LF reads as LF.
 std::string first_line_as_read(std::string_view data)
@@ -442,6 +460,173 @@ TEST(output_pipe, a_reader_that_goes_away_is_a_failed_write)
     EXPECT_EQ(run.err, "Error: cannot write 'out'\n");
     EXPECT_EQ(run.status, 1);
 }
+
+// --- Resource limits -----------------------------------------------------------
+
+// The sanitizers reserve terabytes of address space for their own books, so
+// a limit on the address space cannot be tried under them.
+#if defined(__SANITIZE_ADDRESS__)
+#define XYZLABEL_ADDRESS_SPACE_RESERVED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XYZLABEL_ADDRESS_SPACE_RESERVED 1
+#endif
+#endif
+
+// The program needs about 7 MiB of address space for itself. Under this
+// limit it can hold a line of up to 16 MiB: its buffer doubles, so the old
+// buffer and the new one are held together, at most 24 MiB. A copy of such
+// a line would not fit beside it.
+constexpr rlim_t address_space_limit = 48 * 1024 * 1024;
+constexpr rlim_t file_size_limit = 4096;
+
+struct limited_case {
+    fault_case run;
+    int resource;  // RLIMIT_AS or RLIMIT_FSIZE
+    rlim_t limit;
+};
+
+std::ostream& operator<<(std::ostream& os, const limited_case& c) { return os << c.run.what; }
+
+class limit_table : public ::testing::TestWithParam<limited_case> {};
+
+TEST_P(limit_table, ends_with_its_message_and_keeps_what_was_written)
+{
+    const limited_case& c = GetParam();
+#ifdef XYZLABEL_ADDRESS_SPACE_RESERVED
+    if (c.resource == RLIMIT_AS)
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    run_options options;
+    options.in_child = [&c] {
+        // Reaching the file-size limit must not end the program by the
+        // signal the shell leaves at its default.
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{c.limit, c.limit};
+        if (::setrlimit(c.resource, &limit) != 0)
+            ::_exit(126);
+    };
+    check_run(c.run, options);
+}
+
+std::string limited_case_name(const ::testing::TestParamInfo<limited_case>& info)
+{
+    return case_name(::testing::TestParamInfo<fault_case>(info.param.run, info.index));
+}
+
+const std::string pair_before = "N            1.000   2.000   3.000\n";
+const std::string line_of_8000 = "N         " + std::string(8000, 'x') + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    limits, limit_table,
+    ::testing::Values(
+        // The pairs written before a line too long for memory stay.
+        limited_case{fault_case{"a line too long for memory",
+                                molecule(xyz_header + pair_before + "C         {24 MB}\n", pdb_text),
+                                "mol\nout\n", both_prompts, "Error: out of memory\n", 1,
+                                std::pair{"out", xyz_header + labelled("N.MET.1.A", pair_before.substr(10))}},
+                     RLIMIT_AS, address_space_limit},
+        limited_case{fault_case{"a line too long for memory with the output on a full device",
+                                molecule(xyz_header + pair_before + "C         {24 MB}\n", pdb_text),
+                                "mol\n/dev/full\n", both_prompts,
+                                "Error: out of memory\nError: cannot write '/dev/full'\n", 1, std::nullopt},
+                     RLIMIT_AS, address_space_limit},
+        // A malformed line that could be read is shown whole: showing it
+        // takes no copy of it.
+        limited_case{fault_case{"a malformed PDB line of 15 MB in little memory",
+                                molecule(xyz_text, "ATOM 1 {15 MB} MET A 1\n"), "mol\nout\n", both_prompts,
+                                "Error in pdb file, line 1:\nATOM 1 {15 MB} MET A 1\n\n", 1,
+                                std::pair{"out", xyz_header}},
+                     RLIMIT_AS, address_space_limit},
+        // A write past the file-size limit (ulimit -f) is a failed write,
+        // not a silent end by SIGXFSZ; the bytes up to the limit stay.
+        limited_case{fault_case{"an output that reaches the file-size limit",
+                                molecule(xyz_header + line_of_8000, pdb_text), "mol\nout\n", both_prompts,
+                                "Error: cannot write 'out'\n", 1,
+                                std::pair{"out", (xyz_header + labelled("N.MET.1.A", line_of_8000.substr(10)))
+                                                     .substr(0, file_size_limit)}},
+                     RLIMIT_FSIZE, file_size_limit}),
+    limited_case_name);
+
+// --- Standard output and standard error on a terminal --------------------------
+
+struct terminal_case {
+    const char* what;
+    std::function<void(const fs::path&)> lay_out;
+    std::string answers;
+    bool output_on_terminal;
+    bool errors_on_terminal;
+    std::string expected_terminal;  // what both streams on the terminal showed
+    std::string expected_out;       // the stream not on the terminal, if any
+    std::string expected_err;
+    int expected_status;
+};
+
+std::ostream& operator<<(std::ostream& os, const terminal_case& c) { return os << c.what; }
+
+class terminal_table : public ::testing::TestWithParam<terminal_case> {};
+
+TEST_P(terminal_table, shows_what_a_terminal_should_show)
+{
+    const terminal_case& c = GetParam();
+    temp_folder folder;
+    c.lay_out(folder.path());
+    run_options options;
+    options.output_on_terminal = c.output_on_terminal;
+    options.errors_on_terminal = c.errors_on_terminal;
+    const run_result run = run_program(program, folder.path(), c.answers, options);
+    EXPECT_EQ(run.terminal, c.expected_terminal);
+    EXPECT_EQ(run.out, c.expected_out);
+    EXPECT_EQ(run.err, c.expected_err);
+    EXPECT_EQ(run.status, c.expected_status);
+}
+
+std::string terminal_case_name(const ::testing::TestParamInfo<terminal_case>& info)
+{
+    std::string name;
+    for (const char c : std::string_view(info.param.what))
+        name += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
+    return name;
+}
+
+const char control_bytes_line[] = "ATOM\t\x1b]0;title\x07 \x7f\0\r\x01\n";
+const std::string pdb_line_with_control_bytes(control_bytes_line, sizeof control_bytes_line - 1);
+
+// Names and PDB lines are echoed in messages. On a terminal their control
+// bytes are shown in caret notation, so that escape sequences cannot drive
+// it; bytes from 0x80 up stay, so that accented names read right.
+INSTANTIATE_TEST_SUITE_P(
+    control_bytes, terminal_table,
+    ::testing::Values(
+        terminal_case{"an escape sequence in a name", molecule(), "a\x1b[2J\x07\n", false, true,
+                      "Error: cannot open 'a^[[2J^G.xyz' for reading\n", first_prompt, "", 1},
+        terminal_case{"control bytes in a PDB line", molecule(xyz_text, pdb_line_with_control_bytes),
+                      "mol\nout\n", false, true,
+                      "Error in pdb file, line 1:\nATOM\t^[]0;title^G ^?^@^M^A\n\n", both_prompts, "", 1},
+        terminal_case{"bytes from 0x80 up in a name", molecule(), "mol\xc3\xa9\xff\n", false, true,
+                      "Error: cannot open 'mol\xc3\xa9\xff.xyz' for reading\n", first_prompt, "", 1},
+        // Only a terminal gets caret notation: scripts see the exact bytes.
+        terminal_case{"an escape sequence in a name with only the prompts on a terminal", molecule(),
+                      "a\x1b[2J\n", true, false, first_prompt, "",
+                      "Error: cannot open 'a\x1b[2J.xyz' for reading\n", 1}),
+    terminal_case_name);
+
+// When the input ends at a prompt, a message must not run on from it.
+INSTANTIATE_TEST_SUITE_P(
+    end_of_input_at_a_prompt, terminal_table,
+    ::testing::Values(
+        terminal_case{"the input ends at the first prompt", molecule(), "", true, true,
+                      first_prompt + "\nError: no file name given\n", "", "", 1},
+        terminal_case{"the input ends at the second prompt", molecule(), "mol\n", true, true,
+                      both_prompts + "\nError: no file name given\n", "", "", 1},
+        terminal_case{"the last answer ends with the input", molecule(), "mol\nout", true, true,
+                      both_prompts + "\n", "", "", 0},
+        terminal_case{"a full answer ends no line", molecule(), "mol\nout\n", true, true, both_prompts, "",
+                      "", 0},
+        // Only a terminal gets the line end: piped prompts stay as they are.
+        terminal_case{"the input ends at a prompt with only the messages on a terminal", molecule(), "",
+                      false, true, "Error: no file name given\n", first_prompt, "", 1}),
+    terminal_case_name);
 
 }  // namespace
 }  // namespace xyzlabel::testing

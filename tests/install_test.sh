@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR, checks the layout, runs the
 # installed program on the installed example molecule and compares its
-# output with the installed expected listing, byte for byte. Also checks the
+# output with the installed expected listing, byte for byte. Runs the example
+# commands of the README and the manual page as shown. Also checks the
 # manual page: installed, carrying the version, and (when man is available)
 # rendering without warnings.
 #
@@ -49,10 +50,9 @@ for example in tripeptide.xyz tripeptide.pdb tripeptide.lab assembly.xyz assembl
     cmp -s "$source_dir/examples/$example" "$docs/examples/$example" ||
         fail "share/doc/xyzlabel/examples/$example is missing or differs from the source"
 done
-if [ -f "$source_dir/README.md" ]; then
-    cmp -s "$source_dir/README.md" "$docs/README.md" ||
-        fail "share/doc/xyzlabel/README.md is missing or differs from the source"
-fi
+for doc in README.md LICENSE; do
+    cmp -s "$source_dir/$doc" "$docs/$doc" || fail "share/doc/xyzlabel/$doc is missing or differs from the source"
+done
 # Everything lands under DESTDIR and the prefix: no absolute destination
 # escapes them.
 outside=$(cd "$root" && find . ! -type d ! -path ".$prefix/*")
@@ -73,6 +73,98 @@ if [ -x "$program" ]; then
         fail "unexpected prompts: $(cat "$scratch/stdout")"
     cmp "$docs/examples/tripeptide.lab" "$work/tripeptide.lab" ||
         fail "the output differs from the installed expected listing"
+fi
+
+# The example commands of the README and of the manual page, run as a user
+# would after installing. Each line below must be shown, as written here, in
+# the documents named, and the commands must do what the documents say.
+page_text=
+if [ -f "$page" ] && command -v man > /dev/null 2>&1; then
+    page_text=$scratch/page-wide.txt
+    LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" > "$page_text" 2> /dev/null || page_text=
+fi
+shown_in() {  # shown_in README|page|both FILE-OF-LINES
+    local where=$1 line
+    while IFS= read -r line; do
+        [ -n "$line" ] || continue
+        if [ "$where" != page ]; then
+            grep -qF -- "$line" "$source_dir/README.md" || fail "the README does not show: $line"
+        fi
+        if [ "$where" != README ] && [ -n "$page_text" ]; then
+            grep -qF -- "$line" "$page_text" || fail "the manual page does not show: $line"
+        fi
+    done < "$2"
+}
+# Not in a pipeline: a failure counted in a subshell would be lost.
+run_example() {  # run_example README|page|both: runs the script on standard input
+    local script=$scratch/example.sh
+    cat > "$script"
+    shown_in "$1" "$script"
+    (cd "$scratch/examples" && PATH=$installed/bin:$PATH bash -euo pipefail "$script") ||
+        fail "the example commands failed: $(cat "$script")"
+}
+if [ -x "$program" ]; then
+    mkdir "$scratch/examples"
+    run_example both <<'EXAMPLE'
+examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
+cp "$examples/tripeptide.xyz" "$examples/tripeptide.pdb" .
+printf 'tripeptide\ntripeptide.lab\n' | xyzlabel > /dev/null
+cmp tripeptide.lab "$examples/tripeptide.lab"
+EXAMPLE
+    # The interactive run: its answers and the start of its listing.
+    printf '%s\n' 'Filename (no extension): tripeptide' 'Output filename: tripeptide.lab' \
+        '$ head -4 tripeptide.lab' > "$scratch/transcript"
+    head -4 "$scratch/examples/tripeptide.lab" >> "$scratch/transcript"
+    shown_in both "$scratch/transcript"
+    rm "$scratch/examples/tripeptide.lab"
+    (cd "$scratch/examples" && printf 'tripeptide\ntripeptide.lab\n' |
+        PATH=$installed/bin:$PATH xyzlabel > "$scratch/prompts") ||
+        fail "the interactive example failed"
+    [ "$(cat "$scratch/prompts")" = "Filename (no extension): Output filename: " ] ||
+        fail "the interactive example shows other prompts: $(cat "$scratch/prompts")"
+
+    # A made-up entry with the records a real one has around its atoms, and
+    # two models; only the atoms of the first are kept.
+    cat > "$scratch/examples/entry.pdb" <<'ENTRY'
+HEADER    PEPTIDE                                 14-DEC-26   0XYZ
+REMARK   2 RESOLUTION. NOT APPLICABLE.
+MODEL        1
+ATOM      1  N   ALA A   1      -2.983   1.458   0.112  1.00  0.00           N
+ATOM      2  CA  ALA A   1      -1.530   1.401   0.054  1.00  0.00           C
+ANISOU    2  CA  ALA A   1     1000   1000   1000      0      0      0       C
+TER       3      ALA A   1
+HETATM    4  O   HOH A 101       3.000   3.000   3.000  1.00  0.00           O
+ENDMDL
+MODEL        2
+ATOM      1  N   ALA A   1      -2.900   1.400   0.100  1.00  0.00           N
+ATOM      2  CA  ALA A   1      -1.500   1.400   0.050  1.00  0.00           C
+HETATM    4  O   HOH A 101       3.100   3.000   3.000  1.00  0.00           O
+ENDMDL
+CONECT    1    2
+END
+ENTRY
+    printf '3\nfrom the entry\nN         -2.983 1.458 0.112\nC         -1.530 1.401 0.054\nO          3.000 3.000 3.000\n' \
+        > "$scratch/examples/mol.xyz"
+    run_example both <<<"awk '/^ENDMDL/ { exit } /^(ATOM|HETATM)/' entry.pdb > mol.pdb"
+    (cd "$scratch/examples" && printf 'mol\nmol.lab\n' | PATH=$installed/bin:$PATH xyzlabel > /dev/null) ||
+        fail "the PDB file made by the recipe is not taken whole"
+    printf '%s\n' '3' 'from the entry' 'N.ALA.1.A           -2.983 1.458 0.112' \
+        'CA.ALA.1.A          -1.530 1.401 0.054' 'O.HOH.101.A          3.000 3.000 3.000' > "$scratch/mol.lab"
+    cmp -s "$scratch/mol.lab" "$scratch/examples/mol.lab" ||
+        fail "the PDB file made by the recipe gives other labels: $(cat "$scratch/examples/mol.lab")"
+
+    # Every molecule of the folder: the tripeptide and the one above.
+    rm "$scratch/examples/tripeptide.lab" "$scratch/examples/mol.lab"
+    run_example page <<'EXAMPLE'
+for xyz in *.xyz; do
+    base=${xyz%.xyz}
+    printf '%s\n%s\n' "$base" "$base.lab" | xyzlabel > /dev/null ||
+        echo "$base: failed" >&2
+done
+EXAMPLE
+    cmp -s "$scratch/examples/tripeptide.lab" "$docs/examples/tripeptide.lab" &&
+        cmp -s "$scratch/mol.lab" "$scratch/examples/mol.lab" ||
+        fail "the loop over the folder did not label every molecule"
 fi
 
 # The manual page names the version it describes, and renders cleanly.

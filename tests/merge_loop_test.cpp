@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xyzlabel {
@@ -114,6 +115,36 @@ TEST_P(merge_table, writes_the_labelled_listing_whatever_the_block_size)
 }
 
 INSTANTIATE_TEST_SUITE_P(files, merge_table, ::testing::ValuesIn(merge_cases));
+
+// A malformed line can be as long as its file. It is shown from the
+// reader's buffer where it lies: the failure's own text is the heading
+// alone, and the failure, copied as a thrown one may be, still shows the
+// same bytes, not a copy of them.
+TEST(merge_atom_lines, shows_a_malformed_line_where_it_lies)
+{
+    const std::string huge_line = "ATOM 1 " + std::string(std::size_t{1} << 20, 'N') + " MET A 1\n";
+    const std::string xyz_text = header + xyz_n;
+    string_source xyz_source(xyz_text), pdb_source(huge_line);
+    line_reader xyz(xyz_source), pdb(pdb_source);
+    string_sink sink;
+    output_writer out(sink);
+    copy_header_lines(xyz, out);
+    try {
+        merge_atom_lines(xyz, pdb, out);
+        ADD_FAILURE() << "the malformed line was not reported";
+    } catch (const run_failure& failure) {
+        // Compared by size first, so that a failure report stays short.
+        const std::string_view heading = "Error in pdb file, line 1:\n";
+        ASSERT_EQ(failure.opening().size(), heading.size());
+        EXPECT_EQ(failure.opening(), heading);
+        ASSERT_TRUE(failure.line().has_value());
+        EXPECT_TRUE(*failure.line() == huge_line);
+        const run_failure copy = failure;
+        EXPECT_EQ(static_cast<const void*>(copy.line()->data()),
+                  static_cast<const void*>(failure.line()->data()));
+        EXPECT_TRUE(copy.message() == "Error in pdb file, line 1:\n" + huge_line + "\n");
+    }
+}
 
 // Every combination of line ends across the two files. A file that ends
 // without a line feed has its end-of-file indicator set by its last line,
