@@ -1,3 +1,4 @@
+#include "platform.h"
 #include "run_driver.h"
 
 #include <csignal>
@@ -9,5 +10,6 @@ int main()
     // not a silent end by signal.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    xyzlabel::prepare_standard_streams();
     return xyzlabel::run_xyzlabel();
 }
