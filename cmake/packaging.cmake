@@ -17,9 +17,9 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/examples/tripeptide.lab
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
-if(XYZLABEL_BUILD_TESTS)
+if(XYZLABEL_BUILD_TESTS AND NOT WIN32)
     # Installs into a temporary DESTDIR and runs the installed program on the
-    # installed example.
+    # installed example. (Windows has the package test of windows_package.cmake.)
     add_test(NAME install_test
         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install_test.sh
                 ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} $<CONFIG>)

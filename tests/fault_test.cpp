@@ -3,7 +3,10 @@
 // that is an input under another name, the end of the answers, names at and
 // over their limits or made of unusual bytes, huge lines, empty files and
 // binary noise. Each run checks standard output, standard error, the exit
-// status and every file of its folder, byte for byte.
+// status and every file of its folder, byte for byte. The tables run on every
+// platform; a case that cannot exist on one is skipped there with its reason,
+// and Windows has rows of its own (spellings of a name, reserved device
+// names, read-only and locked files).
 
 #include "program_runner.h"
 
@@ -19,10 +22,14 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <thread>
 #include <utility>
 #include <vector>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#endif
 
 namespace xyzlabel::testing {
 namespace {
@@ -59,10 +66,10 @@ folder_contents contents_of(const fs::path& folder)
 {
     folder_contents contents;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
+        const std::string name = name_of(fs::relative(entry.path(), folder));
         const fs::file_status status = entry.symlink_status();
         if (fs::is_symlink(status))
-            contents[name] = "link to " + fs::read_symlink(entry.path()).string();
+            contents[name] = "link to " + name_of(fs::read_symlink(entry.path()));
         else if (fs::is_directory(status))
             contents[name] = "folder";
         else if (fs::is_regular_file(status))
@@ -73,8 +80,10 @@ folder_contents contents_of(const fs::path& folder)
     return contents;
 }
 
-// In the texts of a case, "{folder}" stands for the folder's full path and
-// "{10 MB}" for a run of ten million bytes (made only when the case runs).
+// In the texts of a case, "{folder}" stands for the folder's full path,
+// "{8.3 name}" for the short name of "long molecule name.xyz" in it (where the
+// system has short names) and "{10 MB}" for a run of ten million bytes (made
+// only when the case runs).
 std::string expand(std::string text, const fs::path& folder = {})
 {
     const auto replace = [&text](std::string_view mark, const auto& make_replacement) {
@@ -85,7 +94,8 @@ std::string expand(std::string text, const fs::path& folder = {})
         for (; at != std::string::npos; at = text.find(mark, at + replacement.size()))
             text.replace(at, mark.size(), replacement);
     };
-    replace("{folder}", [&] { return folder.string(); });
+    replace("{folder}", [&] { return name_of(folder); });
+    replace("{8.3 name}", [&] { return short_name_of(folder / "long molecule name.xyz"); });
     replace("{10 MB}", [] { return std::string(10 * 1024 * 1024, 'x'); });
     return text;
 }
@@ -94,8 +104,8 @@ std::string expand(std::string text, const fs::path& folder = {})
 void lay_out_molecule(const fs::path& folder, const std::string& base, const std::string& xyz,
                       const std::string& pdb)
 {
-    write_file(folder / (base + ".xyz"), expand(xyz));
-    write_file(folder / (base + ".pdb"), expand(pdb));
+    write_file(folder / path_of(base + ".xyz"), expand(xyz));
+    write_file(folder / path_of(base + ".pdb"), expand(pdb));
 }
 
 struct fault_case {
@@ -116,12 +126,14 @@ void check_run(const fault_case& c)
 {
     temp_folder folder;
     c.lay_out(folder.path());
+    if (::testing::Test::IsSkipped())
+        return;
     folder_contents expected = contents_of(folder.path());
     if (c.output)
-        expected[c.output->first] = "file: " + expand(c.output->second);
+        expected[c.output->first] = "file: " + as_written(expand(c.output->second));
 
     const run_result run = run_program(program, folder.path(), expand(c.answers, folder.path()));
-    const std::string expected_err = expand(c.expected_err, folder.path());
+    const std::string expected_err = as_written(expand(c.expected_err, folder.path()));
     EXPECT_EQ(run.out, c.expected_out);
     // A huge message is compared by its size first, so a failure stays short.
     ASSERT_EQ(run.err.size(), expected_err.size()) << run.err.substr(0, 200);
@@ -164,15 +176,39 @@ auto molecule_and(std::function<void(const fs::path&)> extra)
     };
 }
 
+// A case that cannot exist on Windows, skipped there with its reason.
+auto posix_only(const char* reason, std::function<void(const fs::path&)> lay_out)
+{
+    return [=](const fs::path& folder) {
+        if (running_on_windows())
+            GTEST_SKIP() << reason;
+        lay_out(folder);
+    };
+}
+
+// A case of Windows alone.
+auto windows_only(std::function<void(const fs::path&)> lay_out)
+{
+    return [=](const fs::path& folder) {
+        if (!running_on_windows())
+            GTEST_SKIP() << "a Windows case";
+        lay_out(folder);
+    };
+}
+
+const char* const no_full_device = "Windows has no device that is always full";
+
 // --- An output that cannot be written ----------------------------------------
 
 INSTANTIATE_TEST_SUITE_P(
     unwritable_output, fault_table,
     ::testing::Values(
-        fault_case{"the output is a full device", molecule(), "mol\n/dev/full\n", both_prompts,
+        fault_case{"the output is a full device", posix_only(no_full_device, molecule()), "mol\n/dev/full\n",
+                   both_prompts,
                    "Error: cannot write '/dev/full'\n", 1, std::nullopt},
         fault_case{"the output is a full device that fills before the end",
-                   molecule(xyz_header + "N         {10 MB}\n", pdb_text), "mol\n/dev/full\n",
+                   posix_only(no_full_device, molecule(xyz_header + "N         {10 MB}\n", pdb_text)),
+                   "mol\n/dev/full\n",
                    both_prompts, "Error: cannot write '/dev/full'\n", 1, std::nullopt}),
     case_name);
 
@@ -180,22 +216,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Reading /proc/self/mem from its start fails with EIO: the first page of the
 // reading process is never mapped.
+const char* const no_failing_file = "Windows has no file that fails when read, as /proc/self/mem does";
+
 INSTANTIATE_TEST_SUITE_P(
     unreadable_input, fault_table,
     ::testing::Values(
         fault_case{"the PDB file fails when read",
-                   [](const fs::path& folder) {
+                   posix_only(no_failing_file, [](const fs::path& folder) {
                        write_file(folder / "mol.xyz", xyz_text);
                        fs::create_symlink("/proc/self/mem", folder / "mol.pdb");
-                   },
+                   }),
                    "mol\nout\n", both_prompts, "Error: cannot read 'mol.pdb'\n", 1,
                    // The header lines were written before the PDB file was read.
                    std::pair{"out", xyz_header}},
         fault_case{"the XYZ file fails when read",
-                   [](const fs::path& folder) {
+                   posix_only(no_failing_file, [](const fs::path& folder) {
                        fs::create_symlink("/proc/self/mem", folder / "mol.xyz");
                        write_file(folder / "mol.pdb", pdb_text);
-                   },
+                   }),
                    "mol\nout\n", both_prompts, "Error: cannot read 'mol.xyz'\n", 1, std::pair{"out", ""}}),
     case_name);
 
@@ -231,9 +269,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- An output that is an input under another name ---------------------------
 
+// Windows lets only some users make symbolic links (an administrator, or
+// anyone in developer mode), and Wine makes none: where none can be made the
+// case is skipped.
+void make_symlink(const fs::path& target, const fs::path& link)
+{
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    if (error && running_on_windows())
+        GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+    if (error)
+        throw fs::filesystem_error("cannot make a symbolic link", target, link, error);
+}
+
 auto symlink_named(std::string name, std::string target)
 {
-    return [=](const fs::path& folder) { fs::create_symlink(target, folder / name); };
+    return [=](const fs::path& folder) { make_symlink(target, folder / name); };
 }
 
 auto hard_link_named(std::string name, std::string target)
@@ -250,8 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "mol\nlink\n", both_prompts, "Error: output file 'link' is an input file\n", 1, std::nullopt},
         fault_case{"a link to a link to the PDB file",
                    molecule_and([](const fs::path& folder) {
-                       fs::create_symlink("mol.pdb", folder / "first");
-                       fs::create_symlink("first", folder / "second");
+                       make_symlink("mol.pdb", folder / "first");
+                       make_symlink("first", folder / "second");
                    }),
                    "mol\nsecond\n", both_prompts, "Error: output file 'second' is an input file\n", 1,
                    std::nullopt},
@@ -269,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
         fault_case{"the target of an input that is itself a link",
                    [](const fs::path& folder) {
                        write_file(folder / "data", xyz_text);
-                       fs::create_symlink("data", folder / "mol.xyz");
+                       make_symlink("data", folder / "mol.xyz");
                        write_file(folder / "mol.pdb", pdb_text);
                    },
                    "mol\ndata\n", both_prompts, "Error: output file 'data' is an input file\n", 1,
@@ -330,15 +381,23 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     unusual_names, fault_table,
     ::testing::Values(
-        fault_case{"blanks around and inside", molecule_named("  my mol  "), "  my mol  \n out put \n",
+        fault_case{"blanks around and inside",
+                   posix_only("Windows drops the trailing blanks of a name", molecule_named("  my mol  ")), "  my mol  \n out put \n",
                    both_prompts, "", 0, std::pair{" out put ", listing}},
         fault_case{"UTF-8 letters", molecule_named("mol\xc3\xa9\xe6\xb0\xb4"),
                    "mol\xc3\xa9\xe6\xb0\xb4\nl\xc3\xa9\n", both_prompts, "", 0, std::pair{"l\xc3\xa9", listing}},
-        fault_case{"bytes that are not UTF-8", molecule_named("\xff\xfe\x80"), "\xff\xfe\x80\n\xc0\xc1\n",
+        fault_case{"an accented base name and a Chinese output name",
+                   molecule_named("caf\xc3\xa9"), "caf\xc3\xa9\n\xe6\xb0\xb4.lab\n", both_prompts, "", 0,
+                   std::pair{"\xe6\xb0\xb4.lab", listing}},
+        fault_case{"bytes that are not UTF-8",
+                   posix_only("a Windows name is Unicode: no file there has such a name",
+                              molecule_named("\xff\xfe\x80")), "\xff\xfe\x80\n\xc0\xc1\n",
                    both_prompts, "", 0, std::pair{"\xc0\xc1", listing}},
-        fault_case{"control bytes", molecule_named("a\tb\x01\x1b[1m"), "a\tb\x01\x1b[1m\nc\x7f\x02\n",
+        fault_case{"control bytes",
+                   posix_only("Windows names hold no control characters", molecule_named("a\tb\x01\x1b[1m")), "a\tb\x01\x1b[1m\nc\x7f\x02\n",
                    both_prompts, "", 0, std::pair{"c\x7f\x02", listing}},
-        fault_case{"a lone carriage return", molecule_named("a\rb"), "a\rb\nc\rd\r\n", both_prompts, "", 0,
+        fault_case{"a lone carriage return",
+                   posix_only("Windows names hold no control characters", molecule_named("a\rb")), "a\rb\nc\rd\r\n", both_prompts, "", 0,
                    std::pair{"c\rd", listing}},
         // A NUL byte names no file: the part before it must not be opened.
         fault_case{"a NUL byte in the base name",
@@ -413,6 +472,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- An output whose reader goes away -----------------------------------------
 
+#ifdef _WIN32
+TEST(output_pipe, a_reader_that_goes_away_is_a_failed_write)
+{
+    GTEST_SKIP() << "a named pipe on Windows is no file in a folder; the POSIX run uses a FIFO";
+}
+#else
+
 // The output is a pipe (a named one here) whose reader stops after a few
 // bytes. Writing on is a failed write like any other, with its message and
 // status 1, not a silent death by SIGPIPE.
@@ -442,6 +508,136 @@ TEST(output_pipe, a_reader_that_goes_away_is_a_failed_write)
     EXPECT_EQ(run.err, "Error: cannot write 'out'\n");
     EXPECT_EQ(run.status, 1);
 }
+#endif
+
+// --- Windows: other spellings of an input, device names, locked files --------
+
+// Windows resolves a name before it opens it: letter case does not matter,
+// a trailing dot or blank is dropped, either slash separates, and a long name
+// has a short 8.3 one. Each is the same file, and so refused as the output.
+INSTANTIATE_TEST_SUITE_P(
+    windows_spellings_of_an_input, fault_table,
+    ::testing::Values(
+        fault_case{"another letter case", windows_only(molecule()), "mol\nMOL.Xyz\n", both_prompts,
+                   "Error: output file 'MOL.Xyz' is an input file\n", 1, std::nullopt},
+        fault_case{"a backslash after the current folder", windows_only(molecule()), "mol\n.\\mol.pdb\n",
+                   both_prompts, "Error: output file '.\\mol.pdb' is an input file\n", 1, std::nullopt},
+        fault_case{"a trailing dot", windows_only(molecule()), "mol\nmol.xyz.\n", both_prompts,
+                   "Error: output file 'mol.xyz.' is an input file\n", 1, std::nullopt},
+        fault_case{"a trailing blank", windows_only(molecule()), "mol\nmol.pdb \n", both_prompts,
+                   "Error: output file 'mol.pdb ' is an input file\n", 1, std::nullopt},
+        fault_case{"the full path with backslashes and another case", windows_only(molecule()),
+                   "mol\n{folder}\\MOL.PDB\n", both_prompts,
+                   "Error: output file '{folder}\\MOL.PDB' is an input file\n", 1, std::nullopt},
+        fault_case{"the short 8.3 name", windows_only(molecule_named("long molecule name")),
+                   "long molecule name\n{8.3 name}\n", both_prompts,
+                   "Error: output file '{8.3 name}' is an input file\n", 1, std::nullopt}),
+    case_name);
+
+auto read_only_file(std::string name, std::string bytes)
+{
+    return [=](const fs::path& folder) {
+        write_file(folder / name, bytes);
+        fs::permissions(folder / name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        // Wine keeps the attribute as the file's write permission, which
+        // does not stop the superuser.
+        if (std::ofstream(folder / name, std::ios::app))
+            GTEST_SKIP() << "the read-only attribute does not stop writes here (Wine run as root)";
+    };
+}
+
+// Names that Windows cannot hold or keeps for devices, and a file that may
+// not be written.
+INSTANTIATE_TEST_SUITE_P(
+    windows_names_and_files, fault_table,
+    ::testing::Values(
+        fault_case{"an output name that is not UTF-8", windows_only(molecule()), "mol\n\xc0\xc1\n", both_prompts,
+                   "Error: cannot open '\xc0\xc1' for writing\n", 1, std::nullopt},
+        fault_case{"a base name that is not UTF-8", windows_only(molecule()), "\xff\xfe\x80\nout\n",
+                   first_prompt, "Error: cannot open '\xff\xfe\x80.xyz' for reading\n", 1, std::nullopt},
+        fault_case{"an output name with a control byte", windows_only(molecule()), "mol\nc\x01d\n", both_prompts,
+                   "Error: cannot open 'c\x01d' for writing\n", 1, std::nullopt},
+        fault_case{"a trailing blank is dropped from a new output's name", windows_only(molecule()),
+                   "mol\n out put \n", both_prompts, "", 0, std::pair{" out put", listing}},
+        fault_case{"the output has the read-only attribute",
+                   windows_only(molecule_and(read_only_file("out", "kept"))), "mol\nout\n", both_prompts,
+                   "Error: cannot open 'out' for writing\n", 1, std::nullopt},
+        // The listing goes nowhere, and no file named NUL appears.
+        fault_case{"the output is the NUL device", windows_only(molecule()), "mol\nNUL\n", both_prompts, "", 0,
+                   std::nullopt},
+        fault_case{"the output is the NUL device in lower case", windows_only(molecule()), "mol\nnul\n",
+                   both_prompts, "", 0, std::nullopt},
+        // The program runs without a console here, as when its answers are
+        // piped in: there is no console to open.
+        fault_case{"the output is the console, and there is none", windows_only(molecule()), "mol\nCON\n",
+                   both_prompts, "Error: cannot open 'CON' for writing\n", 1, std::nullopt}),
+    case_name);
+
+// The auxiliary device may or may not be there (Wine has one, a machine
+// without a serial port has none); either way the run ends cleanly and leaves
+// no file behind.
+TEST(windows_devices, the_auxiliary_device_as_output_leaves_nothing_behind)
+{
+    if (!running_on_windows())
+        GTEST_SKIP() << "a Windows case";
+    temp_folder folder;
+    lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
+    const folder_contents before = contents_of(folder.path());
+    const run_result run = run_program(program, folder.path(), "mol\nAUX\n");
+    EXPECT_EQ(run.out, both_prompts);
+    if (run.status == 0)
+        EXPECT_EQ(run.err, "");
+    else
+        EXPECT_EQ(run.err, as_written("Error: cannot open 'AUX' for writing\n"));
+    EXPECT_TRUE(contents_of(folder.path()) == before);
+}
+
+// Another program holds a file open and shares it with nobody: the file
+// cannot be opened, and is left as it was.
+struct locked_case {
+    const char* what;
+    const char* held;
+    std::string expected_out;
+    std::string expected_err;
+};
+
+std::ostream& operator<<(std::ostream& os, const locked_case& c) { return os << c.what; }
+
+class windows_locked_file : public ::testing::TestWithParam<locked_case> {};
+
+TEST_P(windows_locked_file, cannot_be_opened_and_is_left_as_it_was)
+{
+    const locked_case& c = GetParam();
+    if (!running_on_windows())
+        GTEST_SKIP() << "POSIX has no lock that stops an open";
+    temp_folder folder;
+    lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
+    write_file(folder / "out", "kept");
+    const folder_contents before = contents_of(folder.path());
+    run_result run;
+    {
+        const std::shared_ptr<void> hold = hold_without_sharing(folder / c.held);
+        run = run_program(program, folder.path(), "mol\nout\n");
+    }
+    EXPECT_EQ(run.out, c.expected_out);
+    EXPECT_EQ(run.err, as_written(c.expected_err));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contents_of(folder.path()) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    held, windows_locked_file,
+    ::testing::Values(
+        locked_case{"the output", "out", both_prompts, "Error: cannot open 'out' for writing\n"},
+        locked_case{"the XYZ file", "mol.xyz", first_prompt, "Error: cannot open 'mol.xyz' for reading\n"},
+        locked_case{"the PDB file", "mol.pdb", first_prompt, "Error: cannot open 'mol.pdb' for reading\n"}),
+    [](const ::testing::TestParamInfo<locked_case>& info) {
+        std::string name;
+        for (const char c : std::string_view(info.param.what))
+            name += c == ' ' ? '_' : c;
+        return name;
+    });
 
 }  // namespace
 }  // namespace xyzlabel::testing

@@ -1,4 +1,5 @@
 #include "line_formats.h"
+#include "native_line_ends.h"
 #include "output_writer.h"
 
 #include <gtest/gtest.h>
@@ -216,7 +217,7 @@ TEST_P(atom_line_table, fills_the_label_to_19_columns_then_a_blank_then_column_1
     output_writer out(sink, 64);
     write_atom_line(out, label, c.xyz_line);
     out.flush();
-    EXPECT_EQ(sink.text, c.expected);
+    EXPECT_EQ(sink.text, with_native_line_ends(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

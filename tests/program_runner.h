@@ -3,42 +3,48 @@
 
 // Runs the built program the way a user does: in a folder of its own, with
 // its answers on standard input, capturing what it prints and its status.
+// What differs between systems (starting a process, names, line ends) is in
+// program_runner_posix.cpp and program_runner_windows.cpp.
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <system_error>
 
 namespace xyzlabel::testing {
+
+// A file name as the program takes it (UTF-8 bytes) as a path, and back.
+std::filesystem::path path_of(std::string_view name);
+std::string name_of(const std::filesystem::path& path);
+
+// A new empty folder under the system's temporary folder.
+std::filesystem::path make_temp_folder();
 
 // A folder under the system's temporary folder, removed with all it holds.
 class temp_folder {
 public:
-    temp_folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "xyzlabel-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
+    temp_folder() : path_(make_temp_folder()) {}
     ~temp_folder()
     {
+        // A read-only file stops its removal on Windows.
         std::error_code ignored;
+        for (std::filesystem::recursive_directory_iterator it(path_, ignored), end; it != end;
+             it.increment(ignored)) {
+            if (it->is_regular_file(ignored) && !it->is_symlink(ignored))
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                             std::filesystem::perm_options::add, ignored);
+        }
         std::filesystem::remove_all(path_, ignored);
     }
     temp_folder(const temp_folder&) = delete;
     temp_folder& operator=(const temp_folder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / path_of(name); }
 
 private:
     std::filesystem::path path_;
@@ -49,14 +55,14 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!file)
-        throw std::runtime_error("cannot write " + path.string());
+        throw std::runtime_error("cannot write " + name_of(path));
 }
 
 inline std::string read_file(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        throw std::runtime_error("cannot read " + path.string());
+        throw std::runtime_error("cannot read " + name_of(path));
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
@@ -66,40 +72,24 @@ struct run_result {
     int status = -1;   // exit status, or -1 when the program did not exit
 };
 
-// Runs `program` in `folder` with `answers` as its standard input.
-inline run_result run_program(const std::string& program, const std::filesystem::path& folder,
-                              std::string_view answers)
-{
-    const temp_folder streams;
-    write_file(streams / "in", answers);
-    const std::string in = (streams / "in").string();
-    const std::string out = (streams / "out").string();
-    const std::string err = (streams / "err").string();
+// Runs `program` in `folder` with `answers` as its standard input, without a
+// terminal (on Windows, without a console).
+run_result run_program(const std::string& program, const std::filesystem::path& folder,
+                       std::string_view answers);
 
-    const pid_t child = ::fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        const int in_fd = ::open(in.c_str(), O_RDONLY);
-        const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
-            ::dup2(err_fd, 2) < 0 || ::chdir(folder.c_str()) != 0)
-            ::_exit(127);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int wait_status = 0;
-    while (::waitpid(child, &wait_status, 0) < 0) {
-        if (errno != EINTR)
-            throw std::runtime_error("waitpid failed");
-    }
-    run_result result;
-    result.out = read_file(out);
-    result.err = read_file(err);
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    return result;
-}
+// True on Windows, where some cases cannot exist and others only there.
+bool running_on_windows();
+
+// Text as the program writes it to a file or a message: each line feed as
+// the platform's line end (CR LF on Windows).
+std::string as_written(std::string_view text);
+
+// The short (8.3) name of a file where the system gives one, else its name.
+std::string short_name_of(const std::filesystem::path& path);
+
+// Keeps `path` open, sharing it with nobody, for as long as the returned
+// object lives; nothing where the platform has no such lock (POSIX).
+std::shared_ptr<void> hold_without_sharing(const std::filesystem::path& path);
 
 }  // namespace xyzlabel::testing
 
