@@ -3,6 +3,13 @@
 #   cmake --install build [--prefix DIR]     (DESTDIR is honoured)
 #   cd build && cpack -G DEB                 (xyzlabel_<version>_<arch>.deb)
 #   cd build && cpack -G TGZ                 (xyzlabel-<version>-Linux.tar.gz)
+
+# Windows has a layout and a package of its own.
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
+    return()
+endif()
+
 include(GNUInstallDirs)
 
 # The manual page carries the project's version.
@@ -17,9 +24,9 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/examples/tripeptide.lab
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
-if(XYZLABEL_BUILD_TESTS AND NOT WIN32)
+if(XYZLABEL_BUILD_TESTS)
     # Installs into a temporary DESTDIR and runs the installed program on the
-    # installed example. (Windows has the package test of windows_package.cmake.)
+    # installed example.
     add_test(NAME install_test
         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install_test.sh
                 ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} $<CONFIG>)
