@@ -79,15 +79,15 @@ windows:
 
 # The whole CTest suite under Wine (Debian packages wine, wine64), with
 # GoogleTest built from /usr/src/googletest by the same toolchain. Wine gets a
-# prefix of its own in the build folder; its server is started first and
-# stopped at the end.
+# prefix of its own in the build folder; its server is started first (or
+# kept when it runs already) and stopped at the end.
 WINE_ENV = WINEPREFIX="$(abspath $(WINDOWS_DIR))/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 test-windows:
 	$(WINDOWS_CMAKE) -DXYZLABEL_BUILD_TESTS=ON
 	cmake --build $(WINDOWS_DIR) --parallel $(JOBS)
 	mkdir -p "$(WINDOWS_DIR)/wine"
-	$(WINE_ENV) wineserver -p
+	$(WINE_ENV) wineserver -p || true   # fails only when it runs already
 	$(WINE_ENV) wineboot -i >/dev/null 2>&1
 	status=0; $(WINE_ENV) ctest --test-dir $(WINDOWS_DIR) --output-on-failure \
 	    --parallel $(JOBS) || status=$$?; \

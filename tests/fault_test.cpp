@@ -594,44 +594,64 @@ TEST(windows_devices, the_auxiliary_device_as_output_leaves_nothing_behind)
 }
 
 // Another program holds a file open and shares it with nobody: the file
-// cannot be opened, and is left as it was.
+// cannot be opened, and is left as it was. Or it locks every byte of an
+// input, which opens but fails when read, as /proc/self/mem does on Linux:
+// what was written before stays in the output.
+enum class hold { without_sharing, every_byte_locked };
+
 struct locked_case {
     const char* what;
+    hold how;
     const char* held;
     std::string expected_out;
     std::string expected_err;
+    std::optional<std::string> output;  // what "out" then holds; nothing: as it was
 };
 
 std::ostream& operator<<(std::ostream& os, const locked_case& c) { return os << c.what; }
 
-class windows_locked_file : public ::testing::TestWithParam<locked_case> {};
+class windows_held_file : public ::testing::TestWithParam<locked_case> {};
 
-TEST_P(windows_locked_file, cannot_be_opened_and_is_left_as_it_was)
+TEST_P(windows_held_file, fails_and_leaves_the_files_as_expected)
 {
     const locked_case& c = GetParam();
     if (!running_on_windows())
-        GTEST_SKIP() << "POSIX has no lock that stops an open";
+        GTEST_SKIP() << "POSIX has no lock that stops an open or a read";
     temp_folder folder;
     lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
     write_file(folder / "out", "kept");
-    const folder_contents before = contents_of(folder.path());
+    folder_contents expected = contents_of(folder.path());
+    if (c.output)
+        expected["out"] = "file: " + as_written(*c.output);
     run_result run;
     {
-        const std::shared_ptr<void> hold = hold_without_sharing(folder / c.held);
+        const std::shared_ptr<void> held = c.how == hold::without_sharing
+                                               ? hold_without_sharing(folder / c.held)
+                                               : lock_every_byte(folder / c.held);
+        if (held == nullptr)
+            GTEST_SKIP() << "a byte-range lock does not stop reads here (Wine)";
         run = run_program(program, folder.path(), "mol\nout\n");
     }
     EXPECT_EQ(run.out, c.expected_out);
     EXPECT_EQ(run.err, as_written(c.expected_err));
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(contents_of(folder.path()) == before);
+    EXPECT_TRUE(contents_of(folder.path()) == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    held, windows_locked_file,
+    held, windows_held_file,
     ::testing::Values(
-        locked_case{"the output", "out", both_prompts, "Error: cannot open 'out' for writing\n"},
-        locked_case{"the XYZ file", "mol.xyz", first_prompt, "Error: cannot open 'mol.xyz' for reading\n"},
-        locked_case{"the PDB file", "mol.pdb", first_prompt, "Error: cannot open 'mol.pdb' for reading\n"}),
+        locked_case{"the output", hold::without_sharing, "out", both_prompts,
+                    "Error: cannot open 'out' for writing\n", std::nullopt},
+        locked_case{"the XYZ file", hold::without_sharing, "mol.xyz", first_prompt,
+                    "Error: cannot open 'mol.xyz' for reading\n", std::nullopt},
+        locked_case{"the PDB file", hold::without_sharing, "mol.pdb", first_prompt,
+                    "Error: cannot open 'mol.pdb' for reading\n", std::nullopt},
+        locked_case{"every byte of the XYZ file locked", hold::every_byte_locked, "mol.xyz", both_prompts,
+                    "Error: cannot read 'mol.xyz'\n", ""},
+        // The header lines were written before the PDB file was read.
+        locked_case{"every byte of the PDB file locked", hold::every_byte_locked, "mol.pdb", both_prompts,
+                    "Error: cannot read 'mol.pdb'\n", xyz_header}),
     [](const ::testing::TestParamInfo<locked_case>& info) {
         std::string name;
         for (const char c : std::string_view(info.param.what))

@@ -91,6 +91,11 @@ std::string short_name_of(const std::filesystem::path& path);
 // object lives; nothing where the platform has no such lock (POSIX).
 std::shared_ptr<void> hold_without_sharing(const std::filesystem::path& path);
 
+// Keeps every byte of `path` locked (a byte-range lock, which makes another
+// process's reads fail) for as long as the returned object lives; nothing
+// where a lock does not stop reads (POSIX, Wine).
+std::shared_ptr<void> lock_every_byte(const std::filesystem::path& path);
+
 }  // namespace xyzlabel::testing
 
 #endif

@@ -62,4 +62,6 @@ std::string short_name_of(const fs::path& path) { return path.filename().string(
 
 std::shared_ptr<void> hold_without_sharing(const fs::path&) { return nullptr; }
 
+std::shared_ptr<void> lock_every_byte(const fs::path&) { return nullptr; }
+
 }  // namespace xyzlabel::testing

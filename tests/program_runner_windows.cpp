@@ -125,4 +125,30 @@ std::shared_ptr<void> hold_without_sharing(const fs::path& path)
     return std::shared_ptr<void>(handle, [](void* held) { ::CloseHandle(held); });
 }
 
+std::shared_ptr<void> lock_every_byte(const fs::path& path)
+{
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open " + name_of(path));
+    OVERLAPPED from_the_start {};
+    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                      &from_the_start)) {
+        ::CloseHandle(handle);
+        throw std::runtime_error("cannot lock " + name_of(path));
+    }
+    // Closing the handle releases the lock.
+    std::shared_ptr<void> held(handle, [](void* held) { ::CloseHandle(held); });
+    // Windows stops every other handle's read of a locked byte; Wine does not.
+    const handle_closer other {::CreateFileW(path.c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    char byte = 0;
+    DWORD count = 0;
+    if (::ReadFile(other.handle, &byte, 1, &count, nullptr) && count == 1)
+        return nullptr;
+    return held;
+}
+
 }  // namespace xyzlabel::testing
