@@ -226,6 +226,34 @@ HANDLE open_handle(const std::wstring& name, DWORD access, DWORD disposition, DW
     return ::CreateFileW(name.c_str(), access, share_all, nullptr, disposition, flags, nullptr);
 }
 
+// A UTF-8 name as the wide-character calls take it. A name whose full path
+// is longer than MAX_PATH characters is given as that full path in the
+// "\\?\" form, which has no such limit; GetFullPathNameW first resolves it
+// as Windows resolves every name (separators, "." and "..", trailing dots and
+// blanks), so a long name means the same file as a short one would.
+bool to_system_name(const std::string& name, std::wstring& wide)
+{
+    if (!to_wide(name, wide))
+        return false;
+    if (wide.empty())
+        return true;
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size < MAX_PATH)
+        return true;
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+        return true;
+    full.resize(length);
+    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\"))
+        wide = full;
+    else if (full.starts_with(L"\\\\"))
+        wide = L"\\\\?\\UNC\\" + full.substr(2);
+    else
+        wide = L"\\\\?\\" + full;
+    return true;
+}
+
 // Hands an open handle to the C runtime as a binary file descriptor.
 unique_fd adopt(HANDLE handle, int flags)
 {
@@ -264,7 +292,7 @@ bool identify_handle(HANDLE handle, file_identity& identity)
 unique_fd open_for_reading(const std::string& name)
 {
     std::wstring wide;
-    if (!to_wide(name, wide))
+    if (!to_system_name(name, wide))
         return unique_fd();
     // A folder fails to open without FILE_FLAG_BACKUP_SEMANTICS.
     return adopt(open_handle(wide, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL), _O_RDONLY);
@@ -274,7 +302,7 @@ unique_fd open_for_writing(const std::string& name, bool& created)
 {
     created = false;
     std::wstring wide;
-    if (!to_wide(name, wide))
+    if (!to_system_name(name, wide))
         return unique_fd();
     HANDLE handle = open_handle(wide, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (handle != INVALID_HANDLE_VALUE) {
@@ -289,7 +317,7 @@ unique_fd open_for_writing(const std::string& name, bool& created)
 bool remove_file(const std::string& name)
 {
     std::wstring wide;
-    return to_wide(name, wide) && ::DeleteFileW(wide.c_str()) != 0;
+    return to_system_name(name, wide) && ::DeleteFileW(wide.c_str()) != 0;
 }
 
 bool empty_if_regular(int fd)
@@ -311,7 +339,7 @@ bool identify(int fd, file_identity& identity)
 bool identify(const std::string& name, file_identity& identity)
 {
     std::wstring wide;
-    if (!to_wide(name, wide))
+    if (!to_system_name(name, wide))
         return false;
     // No access asked: only the identity is wanted. Links are followed; a
     // folder opens too (and is never an input).
