@@ -287,6 +287,18 @@ bool identify_handle(HANDLE handle, file_identity& identity)
     return true;
 }
 
+// True when Windows resolves the name to its device namespace (\\.\),
+// as it does for CON, NUL, AUX and the named pipes.
+bool is_device_name(const std::wstring& name)
+{
+    const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return false;
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+    return length > 0 && length < size && full.starts_with(L"\\\\.\\");
+}
+
 }  // namespace
 
 unique_fd open_for_reading(const std::string& name)
@@ -340,6 +352,11 @@ bool identify(const std::string& name, file_identity& identity)
 {
     std::wstring wide;
     if (!to_system_name(name, wide))
+        return false;
+    // A device (CON, NUL, a named pipe: a name Windows resolves to the
+    // \\.\ namespace) is not opened just to be identified: opening a named
+    // pipe connects to it. Its open handle is identified later.
+    if (is_device_name(wide))
         return false;
     // No access asked: only the identity is wanted. Links are followed; a
     // folder opens too (and is never an input).

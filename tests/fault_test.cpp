@@ -24,12 +24,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
-#endif
 
 namespace xyzlabel::testing {
 namespace {
@@ -470,45 +464,45 @@ INSTANTIATE_TEST_SUITE_P(
                    std::pair{"out", xyz_header}}),
     case_name);
 
-// --- An output whose reader goes away -----------------------------------------
+// --- An output that is a pipe --------------------------------------------------
 
-#ifdef _WIN32
-TEST(output_pipe, a_reader_that_goes_away_is_a_failed_write)
+// The output is a pipe: a FIFO in the folder on POSIX, a named pipe on
+// Windows. A reader that takes everything gets the listing. One that stops
+// after a few bytes and goes away makes writing on a failed write like any
+// other, with its message and status 1, not a silent death by SIGPIPE.
+TEST(output_pipe, a_reader_that_takes_everything_gets_the_listing)
 {
-    GTEST_SKIP() << "a named pipe on Windows is no file in a folder; the POSIX run uses a FIFO";
+    temp_folder folder;
+    lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
+    run_result run;
+    const std::string received = read_pipe_while(folder.path(), std::string::npos, [&](const std::string& pipe) {
+        run = run_program(program, folder.path(), "mol\n" + pipe + "\n");
+    });
+    EXPECT_EQ(run.out, both_prompts);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(received, as_written(listing));
 }
-#else
 
-// The output is a pipe (a named one here) whose reader stops after a few
-// bytes. Writing on is a failed write like any other, with its message and
-// status 1, not a silent death by SIGPIPE.
 TEST(output_pipe, a_reader_that_goes_away_is_a_failed_write)
 {
+#ifdef SIGPIPE
     // The program inherits an ignored signal; make sure it does not here.
     std::signal(SIGPIPE, SIG_DFL);
+#endif
     temp_folder folder;
     lay_out_molecule(folder.path(), "mol", expand(xyz_header + "N         {10 MB}\n"), pdb_text);
-    const fs::path pipe = folder / "out";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    std::thread reader([&pipe] {
-        const int fd = ::open(pipe.c_str(), O_RDONLY);
-        char bytes[10];
-        if (fd >= 0) {
-            [[maybe_unused]] const ssize_t count = ::read(fd, bytes, sizeof bytes);
-            ::close(fd);
-        }
+    run_result run;
+    std::string name;
+    const std::string received = read_pipe_while(folder.path(), 10, [&](const std::string& pipe) {
+        name = pipe;
+        run = run_program(program, folder.path(), "mol\n" + pipe + "\n");
     });
-    const run_result run = run_program(program, folder.path(), "mol\nout\n");
-    // Should the program never have opened the pipe, this lets the reader go.
-    const int unblock = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-    if (unblock >= 0)
-        ::close(unblock);
-    reader.join();
     EXPECT_EQ(run.out, both_prompts);
-    EXPECT_EQ(run.err, "Error: cannot write 'out'\n");
+    EXPECT_EQ(run.err, as_written("Error: cannot write '" + name + "'\n"));
     EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(received.size(), 10u);
 }
-#endif
 
 // --- Windows: other spellings of an input, device names, locked files --------
 

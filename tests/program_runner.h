@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -86,6 +87,13 @@ std::string as_written(std::string_view text);
 
 // The short (8.3) name of a file where the system gives one, else its name.
 std::string short_name_of(const std::filesystem::path& path);
+
+// Makes a pipe that the program can open for writing by name (a FIFO named
+// "out" in `folder` on POSIX, a named pipe on Windows), reads up to `limit`
+// bytes from it while `run` runs with the name, then closes it: a reader
+// that goes away when `limit` is small. Returns the bytes read.
+std::string read_pipe_while(const std::filesystem::path& folder, std::size_t limit,
+                            const std::function<void(const std::string& name)>& run);
 
 // Keeps `path` open, sharing it with nobody, for as long as the returned
 // object lives; nothing where the platform has no such lock (POSIX).

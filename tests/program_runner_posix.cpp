@@ -1,8 +1,11 @@
 #include "program_runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace xyzlabel::testing {
@@ -52,6 +55,35 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
     result.err = read_file(err);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     return result;
+}
+
+std::string read_pipe_while(const fs::path& folder, std::size_t limit,
+                            const std::function<void(const std::string& name)>& run)
+{
+    const fs::path pipe = folder / "out";
+    if (::mkfifo(pipe.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed");
+    std::string received;
+    std::thread reader([&pipe, &received, limit] {
+        const int fd = ::open(pipe.c_str(), O_RDONLY);
+        if (fd < 0)
+            return;
+        char bytes[4096];
+        while (received.size() < limit) {
+            const ssize_t count = ::read(fd, bytes, std::min(sizeof bytes, limit - received.size()));
+            if (count <= 0)
+                break;
+            received.append(bytes, static_cast<std::size_t>(count));
+        }
+        ::close(fd);
+    });
+    run("out");
+    // Should the program never have opened the pipe, this lets the reader go.
+    const int unblock = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0)
+        ::close(unblock);
+    reader.join();
+    return received;
 }
 
 bool running_on_windows() { return false; }

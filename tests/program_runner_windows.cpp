@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <random>
+#include <thread>
 
 namespace xyzlabel::testing {
 
@@ -92,6 +94,39 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
     result.out = read_file(streams / "out");
     result.err = read_file(streams / "err");
     return result;
+}
+
+std::string read_pipe_while(const fs::path&, std::size_t limit,
+                            const std::function<void(const std::string& name)>& run)
+{
+    std::random_device seed;
+    const std::string name = "\\\\.\\pipe\\xyzlabel-" + std::to_string(seed());
+    const HANDLE pipe = ::CreateNamedPipeW(path_of(name).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                           1, 0, 65536, 0, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot make the pipe " + name);
+    std::string received;
+    std::thread reader([pipe, &received, limit] {
+        if (::ConnectNamedPipe(pipe, nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED) {
+            char bytes[4096];
+            while (received.size() < limit) {
+                DWORD count = 0;
+                const auto wanted = static_cast<DWORD>(std::min(sizeof bytes, limit - received.size()));
+                if (!::ReadFile(pipe, bytes, wanted, &count, nullptr) || count == 0)
+                    break;
+                received.append(bytes, count);
+            }
+        }
+        ::CloseHandle(pipe);
+    });
+    run(name);
+    // Should the program never have opened the pipe, this lets the reader go.
+    {
+        const handle_closer unblock {::CreateFileW(path_of(name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    }
+    reader.join();
+    return received;
 }
 
 bool running_on_windows() { return true; }
