@@ -8,7 +8,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all build demo test test-sanitize bench fuzz install package clean
+.PHONY: all build demo test test-sanitize bench fuzz install package clean \
+        windows test-windows package-windows
 
 all: build
 
@@ -70,6 +71,37 @@ install: build
 
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB && cpack -G TGZ
+
+# Windows, cross-built with MinGW-w64 (Debian package mingw-w64) into
+# build-windows: a static xyzlabel.exe that needs only system DLLs.
+WINDOWS_DIR ?= build-windows
+WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+
+windows:
+	$(WINDOWS_CMAKE) -DXYZLABEL_BUILD_TESTS=OFF
+	cmake --build $(WINDOWS_DIR) --parallel $(JOBS)
+
+# The whole CTest suite under Wine (Debian packages wine, wine64), with
+# GoogleTest built from /usr/src/googletest by the same toolchain. Wine gets a
+# prefix of its own in the build folder; its server is started first (or
+# kept when it runs already) and stopped at the end.
+WINE_ENV = WINEPREFIX="$(abspath $(WINDOWS_DIR))/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+test-windows:
+	$(WINDOWS_CMAKE) -DXYZLABEL_BUILD_TESTS=ON
+	cmake --build $(WINDOWS_DIR) --parallel $(JOBS)
+	mkdir -p "$(WINDOWS_DIR)/wine"
+	$(WINE_ENV) wineserver -p || true   # fails only when it runs already
+	$(WINE_ENV) wineboot -i >/dev/null 2>&1
+	status=0; $(WINE_ENV) ctest --test-dir $(WINDOWS_DIR) --output-on-failure \
+	    --parallel $(JOBS) || status=$$?; \
+	$(WINE_ENV) wineserver -k; exit $$status
+
+# xyzlabel-<version>-win64.zip: the program, the README, the example and
+# the licence.
+package-windows: windows
+	cd $(WINDOWS_DIR) && cpack -G ZIP
 
 clean:
 	rm -rf build build-*

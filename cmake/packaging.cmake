@@ -3,6 +3,13 @@
 #   cmake --install build [--prefix DIR]     (DESTDIR is honoured)
 #   cd build && cpack -G DEB                 (xyzlabel_<version>_<arch>.deb)
 #   cd build && cpack -G TGZ                 (xyzlabel-<version>-Linux.tar.gz)
+
+# Windows has a layout and a package of its own.
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
+    return()
+endif()
+
 include(GNUInstallDirs)
 
 # The manual page carries the project's version.

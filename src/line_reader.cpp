@@ -1,23 +1,19 @@
 #include "line_reader.h"
 
+#include "platform.h"
 #include "run_failure.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace xyzlabel {
 
 std::size_t fd_source::read_some(char* buffer, std::size_t capacity)
 {
-    for (;;) {
-        const ssize_t count = ::read(fd_, buffer, capacity);
-        if (count >= 0)
-            return static_cast<std::size_t>(count);
-        if (errno != EINTR)
-            throw run_failure(format_message("Error: cannot read '%s'\n", name_));
-    }
+    const std::ptrdiff_t count = read_bytes(fd_, buffer, capacity);
+    if (count < 0)
+        throw run_failure(format_message("Error: cannot read '%s'\n", name_));
+    return static_cast<std::size_t>(count);
 }
 
 std::size_t string_source::read_some(char* buffer, std::size_t capacity)

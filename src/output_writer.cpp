@@ -1,17 +1,16 @@
 #include "output_writer.h"
 
+#include "platform.h"
 #include "run_failure.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 
 namespace xyzlabel {
 
 fd_sink::~fd_sink()
 {
     if (fd_ >= 0)
-        ::close(fd_);
+        close_file(fd_);
 }
 
 void fd_sink::fail()
@@ -23,13 +22,8 @@ void fd_sink::fail()
 void fd_sink::write_all(const char* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t count = ::write(fd_, data, size);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            fail();
-        }
-        if (count == 0)
+        const std::ptrdiff_t count = write_bytes(fd_, data, size);
+        if (count <= 0)
             fail();
         data += count;
         size -= static_cast<std::size_t>(count);
@@ -40,7 +34,7 @@ void fd_sink::close()
 {
     const int fd = fd_;
     fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR && !failed_)
+    if (fd >= 0 && !close_file(fd) && !failed_)
         fail();
 }
 

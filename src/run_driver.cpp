@@ -3,36 +3,20 @@
 #include "line_reader.h"
 #include "merge_loop.h"
 #include "output_writer.h"
+#include "platform.h"
 #include "run_failure.h"
 
-#include <cerrno>
 #include <new>
-#include <unistd.h>
 
 namespace xyzlabel {
 
 namespace {
 
-constexpr int standard_input = 0;
-constexpr int standard_output = 1;
-constexpr int standard_error = 2;
-
-// Whether a standard stream is a terminal (POSIX).
-bool is_terminal(int fd) { return ::isatty(fd) == 1; }
-
-// Prompts and messages are written unbuffered, so a prompt is on the screen
-// before the program waits, and a prompt and a message never cross.
-void write_text(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t count = ::write(fd, text.data(), text.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return;
-        text.remove_prefix(static_cast<std::size_t>(count));
-    }
-}
+// Prompts and messages are written unbuffered (write_text), so a prompt is
+// on the screen before the program waits, and a prompt and a message never
+// cross.
+constexpr standard_stream standard_output = standard_stream::output;
+constexpr standard_stream standard_error = standard_stream::error;
 
 // Messages reach standard error byte for byte, as scripts and tests expect.
 // On a terminal, though, a name or a PDB line holding escape sequences could
@@ -109,11 +93,14 @@ int run(line_reader& answers)
     if (identify(output_name, output_identity))
         refuse_input_as_output(output_name, output_identity, xyz_identity, pdb_identity);
     constexpr std::string_view cannot_write = "Error: cannot open '%s' for writing\n";
-    unique_fd output_fd = open_or_fail(output_name, open_mode::write, cannot_write);
+    bool created = false;
+    unique_fd output_fd = open_or_fail(output_name, open_mode::write, cannot_write, &created);
+    created_file_remover remover(output_fd, output_name, created);
     // Checked again on the open file, in case the name changed hands between.
     refuse_input_as_output(output_name, identity_of(output_fd), xyz_identity, pdb_identity);
     if (!empty_if_regular(output_fd.get()))
         throw run_failure(format_message(cannot_write, output_name));
+    remover.keep();
 
     fd_source xyz_source(xyz_fd.get(), xyz_name);
     fd_source pdb_source(pdb_fd.get(), pdb_name);
@@ -159,9 +146,13 @@ std::string prompt_line(line_reader& answers, std::string_view prompt, std::size
     return std::string(answer);
 }
 
-unique_fd open_or_fail(const std::string& name, open_mode mode, std::string_view message_format)
+unique_fd open_or_fail(const std::string& name, open_mode mode, std::string_view message_format,
+                       bool* created)
 {
-    unique_fd fd = mode == open_mode::read ? open_for_reading(name) : open_for_writing(name);
+    bool made = false;
+    unique_fd fd = mode == open_mode::read ? open_for_reading(name) : open_for_writing(name, made);
+    if (created != nullptr)
+        *created = made;
     if (!fd.is_open())
         throw run_failure(format_message(message_format, name));
     return fd;
@@ -170,9 +161,9 @@ unique_fd open_or_fail(const std::string& name, open_mode mode, std::string_view
 int run_xyzlabel()
 {
     try {
-        fd_source input(standard_input, "standard input");
+        const std::unique_ptr<byte_source> input = open_standard_input();
         // Each answer is limited, so the answer reader never grows.
-        line_reader answers(input, 4096, answer_line_length(max_output_name_length));
+        line_reader answers(*input, 4096, answer_line_length(max_output_name_length));
         return run(answers);
     } catch (const run_failure& failure) {
         tell(failure);

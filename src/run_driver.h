@@ -24,9 +24,10 @@ std::string prompt_line(line_reader& answers, std::string_view prompt, std::size
 enum class open_mode { read, write };
 
 // Opens `name` for reading, or for writing (created when absent, not yet
-// emptied); on failure throws run_failure with `message_format` filled with
-// the name.
-unique_fd open_or_fail(const std::string& name, open_mode mode, std::string_view message_format);
+// emptied, `*created` telling whether it was); on failure throws run_failure
+// with `message_format` filled with the name.
+unique_fd open_or_fail(const std::string& name, open_mode mode, std::string_view message_format,
+                       bool* created = nullptr);
 
 // The whole run: the dialogue on the standard streams, the three files, the
 // merge. Returns the exit status, 0 or 1, after writing any failure message

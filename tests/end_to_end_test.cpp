@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,7 +38,9 @@ TEST(end_to_end, labels_the_example_molecules)
         EXPECT_EQ(run.out, both_prompts);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(read_file(folder / (molecule + ".lab")), read_file(examples / (molecule + ".lab")));
+        // The expected listing has LF line ends; the program writes the platform's.
+        EXPECT_EQ(read_file(folder / (molecule + ".lab")),
+                  as_written(read_file(examples / (molecule + ".lab"))));
     }
 }
 
@@ -109,10 +112,16 @@ TEST_P(run_table, prints_writes_and_ends_as_expected)
     }
     const run_result run = run_program(program, folder.path(), c.answers);
     EXPECT_EQ(run.out, c.expected_out);
-    EXPECT_EQ(run.err, c.expected_err);
+    EXPECT_EQ(run.err, as_written(c.expected_err));
     EXPECT_EQ(run.status, c.expected_status);
+    // What the program wrote has the platform's line end; a file it left as
+    // it was (an input refused as the output) keeps its own.
+    const bool left_as_it_was = std::any_of(c.files.begin(), c.files.end(), [&c](const auto& file) {
+        return file.first == c.output_name && file.second == c.expected_output;
+    });
     if (c.expected_output)
-        EXPECT_EQ(read_file(folder / c.output_name), *c.expected_output);
+        EXPECT_EQ(read_file(folder / c.output_name),
+                  left_as_it_was ? *c.expected_output : as_written(*c.expected_output));
     else
         EXPECT_FALSE(fs::exists(folder / c.output_name));
 }

@@ -3,7 +3,10 @@
 // that is an input under another name, the end of the answers, names at and
 // over their limits or made of unusual bytes, huge lines, empty files and
 // binary noise. Each run checks standard output, standard error, the exit
-// status and every file of its folder, byte for byte.
+// status and every file of its folder, byte for byte. The tables run on every
+// platform; a case that cannot exist on one is skipped there with its reason,
+// and Windows has rows of its own (spellings of a name, reserved device
+// names, read-only and locked files).
 
 #include "program_runner.h"
 
@@ -11,6 +14,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,9 +23,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,10 +61,10 @@ folder_contents contents_of(const fs::path& folder)
 {
     folder_contents contents;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
+        const std::string name = name_of(fs::relative(entry.path(), folder));
         const fs::file_status status = entry.symlink_status();
         if (fs::is_symlink(status))
-            contents[name] = "link to " + fs::read_symlink(entry.path()).string();
+            contents[name] = "link to " + name_of(fs::read_symlink(entry.path()));
         else if (fs::is_directory(status))
             contents[name] = "folder";
         else if (fs::is_regular_file(status))
@@ -74,9 +75,10 @@ folder_contents contents_of(const fs::path& folder)
     return contents;
 }
 
-// In the texts of a case, "{folder}" stands for the folder's full path and
-// "{10 MB}" for a run of ten mebibytes (made only when the case runs; so do
-// "{15 MB}" and "{24 MB}").
+// In the texts of a case, "{folder}" stands for the folder's full path,
+// "{8.3 name}" for the short name of "long molecule name.xyz" in it (where the
+// system has short names) and "{10 MB}" for a run of ten mebibytes (made
+// only when the case runs; so do "{15 MB}" and "{24 MB}").
 std::string expand(std::string text, const fs::path& folder = {})
 {
     const auto replace = [&text](std::string_view mark, const auto& make_replacement) {
@@ -87,7 +89,8 @@ std::string expand(std::string text, const fs::path& folder = {})
         for (; at != std::string::npos; at = text.find(mark, at + replacement.size()))
             text.replace(at, mark.size(), replacement);
     };
-    replace("{folder}", [&] { return folder.string(); });
+    replace("{folder}", [&] { return name_of(folder); });
+    replace("{8.3 name}", [&] { return short_name_of(folder / "long molecule name.xyz"); });
     for (const std::size_t mebibytes : {10, 15, 24})
         replace("{" + std::to_string(mebibytes) + " MB}",
                 [=] { return std::string(mebibytes * 1024 * 1024, 'x'); });
@@ -98,8 +101,8 @@ std::string expand(std::string text, const fs::path& folder = {})
 void lay_out_molecule(const fs::path& folder, const std::string& base, const std::string& xyz,
                       const std::string& pdb)
 {
-    write_file(folder / (base + ".xyz"), expand(xyz));
-    write_file(folder / (base + ".pdb"), expand(pdb));
+    write_file(folder / path_of(base + ".xyz"), expand(xyz));
+    write_file(folder / path_of(base + ".pdb"), expand(pdb));
 }
 
 struct fault_case {
@@ -120,13 +123,15 @@ void check_run(const fault_case& c, const run_options& options = {})
 {
     temp_folder folder;
     c.lay_out(folder.path());
+    if (::testing::Test::IsSkipped())
+        return;
     folder_contents expected = contents_of(folder.path());
     if (c.output)
-        expected[c.output->first] = "file: " + expand(c.output->second);
+        expected[c.output->first] = "file: " + as_written(expand(c.output->second));
 
     const run_result run =
         run_program(program, folder.path(), expand(c.answers, folder.path()), options);
-    const std::string expected_err = expand(c.expected_err, folder.path());
+    const std::string expected_err = as_written(expand(c.expected_err, folder.path()));
     EXPECT_EQ(run.out, c.expected_out);
     // A huge message is compared by its size first, so a failure stays short.
     ASSERT_EQ(run.err.size(), expected_err.size()) << run.err.substr(0, 200);
@@ -169,6 +174,28 @@ auto molecule_and(std::function<void(const fs::path&)> extra)
     };
 }
 
+// A case that cannot exist on Windows, skipped there with its reason.
+auto posix_only(const char* reason, std::function<void(const fs::path&)> lay_out)
+{
+    return [=](const fs::path& folder) {
+        if (running_on_windows())
+            GTEST_SKIP() << reason;
+        lay_out(folder);
+    };
+}
+
+// A case of Windows alone.
+auto windows_only(std::function<void(const fs::path&)> lay_out)
+{
+    return [=](const fs::path& folder) {
+        if (!running_on_windows())
+            GTEST_SKIP() << "a Windows case";
+        lay_out(folder);
+    };
+}
+
+const char* const no_full_device = "Windows has no device that is always full";
+
 const std::string pdb_record = "ATOM 1 N MET A 1\n";
 
 // --- An output that cannot be written ----------------------------------------
@@ -176,22 +203,24 @@ const std::string pdb_record = "ATOM 1 N MET A 1\n";
 INSTANTIATE_TEST_SUITE_P(
     unwritable_output, fault_table,
     ::testing::Values(
-        fault_case{"the output is a full device", molecule(), "mol\n/dev/full\n", both_prompts,
+        fault_case{"the output is a full device", posix_only(no_full_device, molecule()), "mol\n/dev/full\n",
+                   both_prompts,
                    "Error: cannot write '/dev/full'\n", 1, std::nullopt},
         fault_case{"the output is a full device that fills before the end",
-                   molecule(xyz_header + "N         {10 MB}\n", pdb_text), "mol\n/dev/full\n",
-                   both_prompts, "Error: cannot write '/dev/full'\n", 1, std::nullopt},
+                   posix_only(no_full_device, molecule(xyz_header + "N         {10 MB}\n", pdb_text)),
+                   "mol\n/dev/full\n", both_prompts, "Error: cannot write '/dev/full'\n", 1, std::nullopt},
         // A failure after some pairs is told first; that those pairs could
         // not be saved either must be told too, not hidden behind it.
         fault_case{"a malformed PDB line with the output on a full device",
-                   molecule(xyz_text, pdb_record + "END\n"), "mol\n/dev/full\n", both_prompts,
-                   "Error in pdb file, line 2:\nEND\n\nError: cannot write '/dev/full'\n", 1,
+                   posix_only(no_full_device, molecule(xyz_text, pdb_record + "END\n")), "mol\n/dev/full\n",
+                   both_prompts, "Error in pdb file, line 2:\nEND\n\nError: cannot write '/dev/full'\n", 1,
                    std::nullopt},
         fault_case{"an input that fails when read with the output on a full device",
-                   [](const fs::path& folder) {
-                       write_file(folder / "mol.xyz", xyz_text);
-                       fs::create_symlink("/proc/self/mem", folder / "mol.pdb");
-                   },
+                   posix_only(no_full_device,
+                              [](const fs::path& folder) {
+                                  write_file(folder / "mol.xyz", xyz_text);
+                                  fs::create_symlink("/proc/self/mem", folder / "mol.pdb");
+                              }),
                    "mol\n/dev/full\n", both_prompts,
                    "Error: cannot read 'mol.pdb'\nError: cannot write '/dev/full'\n", 1, std::nullopt}),
     case_name);
@@ -200,22 +229,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Reading /proc/self/mem from its start fails with EIO: the first page of the
 // reading process is never mapped.
+const char* const no_failing_file = "Windows has no file that fails when read, as /proc/self/mem does";
+
 INSTANTIATE_TEST_SUITE_P(
     unreadable_input, fault_table,
     ::testing::Values(
         fault_case{"the PDB file fails when read",
-                   [](const fs::path& folder) {
+                   posix_only(no_failing_file, [](const fs::path& folder) {
                        write_file(folder / "mol.xyz", xyz_text);
                        fs::create_symlink("/proc/self/mem", folder / "mol.pdb");
-                   },
+                   }),
                    "mol\nout\n", both_prompts, "Error: cannot read 'mol.pdb'\n", 1,
                    // The header lines were written before the PDB file was read.
                    std::pair{"out", xyz_header}},
         fault_case{"the XYZ file fails when read",
-                   [](const fs::path& folder) {
+                   posix_only(no_failing_file, [](const fs::path& folder) {
                        fs::create_symlink("/proc/self/mem", folder / "mol.xyz");
                        write_file(folder / "mol.pdb", pdb_text);
-                   },
+                   }),
                    "mol\nout\n", both_prompts, "Error: cannot read 'mol.xyz'\n", 1, std::pair{"out", ""}}),
     case_name);
 
@@ -251,9 +282,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- An output that is an input under another name ---------------------------
 
+// Windows lets only some users make symbolic links (an administrator, or
+// anyone in developer mode), and Wine makes none: where none can be made the
+// case is skipped.
+void make_symlink(const fs::path& target, const fs::path& link)
+{
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    if (error && running_on_windows())
+        GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+    if (error)
+        throw fs::filesystem_error("cannot make a symbolic link", target, link, error);
+}
+
 auto symlink_named(std::string name, std::string target)
 {
-    return [=](const fs::path& folder) { fs::create_symlink(target, folder / name); };
+    return [=](const fs::path& folder) { make_symlink(target, folder / name); };
 }
 
 auto hard_link_named(std::string name, std::string target)
@@ -270,8 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "mol\nlink\n", both_prompts, "Error: output file 'link' is an input file\n", 1, std::nullopt},
         fault_case{"a link to a link to the PDB file",
                    molecule_and([](const fs::path& folder) {
-                       fs::create_symlink("mol.pdb", folder / "first");
-                       fs::create_symlink("first", folder / "second");
+                       make_symlink("mol.pdb", folder / "first");
+                       make_symlink("first", folder / "second");
                    }),
                    "mol\nsecond\n", both_prompts, "Error: output file 'second' is an input file\n", 1,
                    std::nullopt},
@@ -289,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
         fault_case{"the target of an input that is itself a link",
                    [](const fs::path& folder) {
                        write_file(folder / "data", xyz_text);
-                       fs::create_symlink("data", folder / "mol.xyz");
+                       make_symlink("data", folder / "mol.xyz");
                        write_file(folder / "mol.pdb", pdb_text);
                    },
                    "mol\ndata\n", both_prompts, "Error: output file 'data' is an input file\n", 1,
@@ -350,15 +394,23 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     unusual_names, fault_table,
     ::testing::Values(
-        fault_case{"blanks around and inside", molecule_named("  my mol  "), "  my mol  \n out put \n",
+        fault_case{"blanks around and inside",
+                   posix_only("Windows drops the trailing blanks of a name", molecule_named("  my mol  ")), "  my mol  \n out put \n",
                    both_prompts, "", 0, std::pair{" out put ", listing}},
         fault_case{"UTF-8 letters", molecule_named("mol\xc3\xa9\xe6\xb0\xb4"),
                    "mol\xc3\xa9\xe6\xb0\xb4\nl\xc3\xa9\n", both_prompts, "", 0, std::pair{"l\xc3\xa9", listing}},
-        fault_case{"bytes that are not UTF-8", molecule_named("\xff\xfe\x80"), "\xff\xfe\x80\n\xc0\xc1\n",
+        fault_case{"an accented base name and a Chinese output name",
+                   molecule_named("caf\xc3\xa9"), "caf\xc3\xa9\n\xe6\xb0\xb4.lab\n", both_prompts, "", 0,
+                   std::pair{"\xe6\xb0\xb4.lab", listing}},
+        fault_case{"bytes that are not UTF-8",
+                   posix_only("a Windows name is Unicode: no file there has such a name",
+                              molecule_named("\xff\xfe\x80")), "\xff\xfe\x80\n\xc0\xc1\n",
                    both_prompts, "", 0, std::pair{"\xc0\xc1", listing}},
-        fault_case{"control bytes", molecule_named("a\tb\x01\x1b[1m"), "a\tb\x01\x1b[1m\nc\x7f\x02\n",
+        fault_case{"control bytes",
+                   posix_only("Windows names hold no control characters", molecule_named("a\tb\x01\x1b[1m")), "a\tb\x01\x1b[1m\nc\x7f\x02\n",
                    both_prompts, "", 0, std::pair{"c\x7f\x02", listing}},
-        fault_case{"a lone carriage return", molecule_named("a\rb"), "a\rb\nc\rd\r\n", both_prompts, "", 0,
+        fault_case{"a lone carriage return",
+                   posix_only("Windows names hold no control characters", molecule_named("a\rb")), "a\rb\nc\rd\r\n", both_prompts, "", 0,
                    std::pair{"c\rd", listing}},
         // A NUL byte names no file: the part before it must not be opened.
         fault_case{"a NUL byte in the base name",
@@ -429,36 +481,44 @@ INSTANTIATE_TEST_SUITE_P(
                    std::pair{"out", xyz_header}}),
     case_name);
 
-// --- An output whose reader goes away -----------------------------------------
+// --- An output that is a pipe --------------------------------------------------
 
-// The output is a pipe (a named one here) whose reader stops after a few
-// bytes. Writing on is a failed write like any other, with its message and
-// status 1, not a silent death by SIGPIPE.
+// The output is a pipe: a FIFO in the folder on POSIX, a named pipe on
+// Windows. A reader that takes everything gets the listing. One that stops
+// after a few bytes and goes away makes writing on a failed write like any
+// other, with its message and status 1, not a silent death by SIGPIPE.
+TEST(output_pipe, a_reader_that_takes_everything_gets_the_listing)
+{
+    temp_folder folder;
+    lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
+    run_result run;
+    const std::string received = read_pipe_while(folder.path(), std::string::npos, [&](const std::string& pipe) {
+        run = run_program(program, folder.path(), "mol\n" + pipe + "\n");
+    });
+    EXPECT_EQ(run.out, both_prompts);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(received, as_written(listing));
+}
+
 TEST(output_pipe, a_reader_that_goes_away_is_a_failed_write)
 {
+#ifdef SIGPIPE
     // The program inherits an ignored signal; make sure it does not here.
     std::signal(SIGPIPE, SIG_DFL);
+#endif
     temp_folder folder;
     lay_out_molecule(folder.path(), "mol", expand(xyz_header + "N         {10 MB}\n"), pdb_text);
-    const fs::path pipe = folder / "out";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    std::thread reader([&pipe] {
-        const int fd = ::open(pipe.c_str(), O_RDONLY);
-        char bytes[10];
-        if (fd >= 0) {
-            [[maybe_unused]] const ssize_t count = ::read(fd, bytes, sizeof bytes);
-            ::close(fd);
-        }
+    run_result run;
+    std::string name;
+    const std::string received = read_pipe_while(folder.path(), 10, [&](const std::string& pipe) {
+        name = pipe;
+        run = run_program(program, folder.path(), "mol\n" + pipe + "\n");
     });
-    const run_result run = run_program(program, folder.path(), "mol\nout\n");
-    // Should the program never have opened the pipe, this lets the reader go.
-    const int unblock = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-    if (unblock >= 0)
-        ::close(unblock);
-    reader.join();
     EXPECT_EQ(run.out, both_prompts);
-    EXPECT_EQ(run.err, "Error: cannot write 'out'\n");
+    EXPECT_EQ(run.err, as_written("Error: cannot write '" + name + "'\n"));
     EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(received.size(), 10u);
 }
 
 // --- Resource limits -----------------------------------------------------------
@@ -477,13 +537,15 @@ TEST(output_pipe, a_reader_that_goes_away_is_a_failed_write)
 // limit it can hold a line of up to 16 MiB: its buffer doubles, so the old
 // buffer and the new one are held together, at most 24 MiB. A copy of such
 // a line would not fit beside it.
-constexpr rlim_t address_space_limit = 48 * 1024 * 1024;
-constexpr rlim_t file_size_limit = 4096;
+constexpr std::uint64_t address_space_limit = 48 * 1024 * 1024;
+constexpr std::uint64_t file_size_limit = 4096;
+
+enum class limit_on { address_space, file_size };
 
 struct limited_case {
     fault_case run;
-    int resource;  // RLIMIT_AS or RLIMIT_FSIZE
-    rlim_t limit;
+    limit_on what;
+    std::uint64_t limit;
 };
 
 std::ostream& operator<<(std::ostream& os, const limited_case& c) { return os << c.run.what; }
@@ -493,19 +555,14 @@ class limit_table : public ::testing::TestWithParam<limited_case> {};
 TEST_P(limit_table, ends_with_its_message_and_keeps_what_was_written)
 {
     const limited_case& c = GetParam();
+    if (running_on_windows())
+        GTEST_SKIP() << "Windows has no address-space or file-size limit that a program inherits";
 #ifdef XYZLABEL_ADDRESS_SPACE_RESERVED
-    if (c.resource == RLIMIT_AS)
+    if (c.what == limit_on::address_space)
         GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
     run_options options;
-    options.in_child = [&c] {
-        // Reaching the file-size limit must not end the program by the
-        // signal the shell leaves at its default.
-        std::signal(SIGXFSZ, SIG_DFL);
-        const rlimit limit{c.limit, c.limit};
-        if (::setrlimit(c.resource, &limit) != 0)
-            ::_exit(126);
-    };
+    (c.what == limit_on::address_space ? options.address_space_limit : options.file_size_limit) = c.limit;
     check_run(c.run, options);
 }
 
@@ -525,19 +582,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 molecule(xyz_header + pair_before + "C         {24 MB}\n", pdb_text),
                                 "mol\nout\n", both_prompts, "Error: out of memory\n", 1,
                                 std::pair{"out", xyz_header + labelled("N.MET.1.A", pair_before.substr(10))}},
-                     RLIMIT_AS, address_space_limit},
+                     limit_on::address_space, address_space_limit},
         limited_case{fault_case{"a line too long for memory with the output on a full device",
                                 molecule(xyz_header + pair_before + "C         {24 MB}\n", pdb_text),
                                 "mol\n/dev/full\n", both_prompts,
                                 "Error: out of memory\nError: cannot write '/dev/full'\n", 1, std::nullopt},
-                     RLIMIT_AS, address_space_limit},
+                     limit_on::address_space, address_space_limit},
         // A malformed line that could be read is shown whole: showing it
         // takes no copy of it.
         limited_case{fault_case{"a malformed PDB line of 15 MB in little memory",
                                 molecule(xyz_text, "ATOM 1 {15 MB} MET A 1\n"), "mol\nout\n", both_prompts,
                                 "Error in pdb file, line 1:\nATOM 1 {15 MB} MET A 1\n\n", 1,
                                 std::pair{"out", xyz_header}},
-                     RLIMIT_AS, address_space_limit},
+                     limit_on::address_space, address_space_limit},
         // A write past the file-size limit (ulimit -f) is a failed write,
         // not a silent end by SIGXFSZ; the bytes up to the limit stay.
         limited_case{fault_case{"an output that reaches the file-size limit",
@@ -545,7 +602,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Error: cannot write 'out'\n", 1,
                                 std::pair{"out", (xyz_header + labelled("N.MET.1.A", line_of_8000.substr(10)))
                                                      .substr(0, file_size_limit)}},
-                     RLIMIT_FSIZE, file_size_limit}),
+                     limit_on::file_size, file_size_limit}),
     limited_case_name);
 
 // --- Standard output and standard error on a terminal --------------------------
@@ -569,6 +626,8 @@ class terminal_table : public ::testing::TestWithParam<terminal_case> {};
 TEST_P(terminal_table, shows_what_a_terminal_should_show)
 {
     const terminal_case& c = GetParam();
+    if (running_on_windows())
+        GTEST_SKIP() << "a Windows console is not a terminal the test can open and read back";
     temp_folder folder;
     c.lay_out(folder.path());
     run_options options;
@@ -627,6 +686,155 @@ INSTANTIATE_TEST_SUITE_P(
         terminal_case{"the input ends at a prompt with only the messages on a terminal", molecule(), "",
                       false, true, "Error: no file name given\n", first_prompt, "", 1}),
     terminal_case_name);
+
+// --- Windows: other spellings of an input, device names, locked files --------
+
+// Windows resolves a name before it opens it: letter case does not matter,
+// a trailing dot or blank is dropped, either slash separates, and a long name
+// has a short 8.3 one. Each is the same file, and so refused as the output.
+INSTANTIATE_TEST_SUITE_P(
+    windows_spellings_of_an_input, fault_table,
+    ::testing::Values(
+        fault_case{"another letter case", windows_only(molecule()), "mol\nMOL.Xyz\n", both_prompts,
+                   "Error: output file 'MOL.Xyz' is an input file\n", 1, std::nullopt},
+        fault_case{"a backslash after the current folder", windows_only(molecule()), "mol\n.\\mol.pdb\n",
+                   both_prompts, "Error: output file '.\\mol.pdb' is an input file\n", 1, std::nullopt},
+        fault_case{"a trailing dot", windows_only(molecule()), "mol\nmol.xyz.\n", both_prompts,
+                   "Error: output file 'mol.xyz.' is an input file\n", 1, std::nullopt},
+        fault_case{"a trailing blank", windows_only(molecule()), "mol\nmol.pdb \n", both_prompts,
+                   "Error: output file 'mol.pdb ' is an input file\n", 1, std::nullopt},
+        fault_case{"the full path with backslashes and another case", windows_only(molecule()),
+                   "mol\n{folder}\\MOL.PDB\n", both_prompts,
+                   "Error: output file '{folder}\\MOL.PDB' is an input file\n", 1, std::nullopt},
+        fault_case{"the short 8.3 name", windows_only(molecule_named("long molecule name")),
+                   "long molecule name\n{8.3 name}\n", both_prompts,
+                   "Error: output file '{8.3 name}' is an input file\n", 1, std::nullopt}),
+    case_name);
+
+auto read_only_file(std::string name, std::string bytes)
+{
+    return [=](const fs::path& folder) {
+        write_file(folder / name, bytes);
+        fs::permissions(folder / name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        // Wine keeps the attribute as the file's write permission, which
+        // does not stop the superuser.
+        if (std::ofstream(folder / name, std::ios::app))
+            GTEST_SKIP() << "the read-only attribute does not stop writes here (Wine run as root)";
+    };
+}
+
+// Names that Windows cannot hold or keeps for devices, and a file that may
+// not be written.
+INSTANTIATE_TEST_SUITE_P(
+    windows_names_and_files, fault_table,
+    ::testing::Values(
+        fault_case{"an output name that is not UTF-8", windows_only(molecule()), "mol\n\xc0\xc1\n", both_prompts,
+                   "Error: cannot open '\xc0\xc1' for writing\n", 1, std::nullopt},
+        fault_case{"a base name that is not UTF-8", windows_only(molecule()), "\xff\xfe\x80\nout\n",
+                   first_prompt, "Error: cannot open '\xff\xfe\x80.xyz' for reading\n", 1, std::nullopt},
+        fault_case{"an output name with a control byte", windows_only(molecule()), "mol\nc\x01d\n", both_prompts,
+                   "Error: cannot open 'c\x01d' for writing\n", 1, std::nullopt},
+        fault_case{"a trailing blank is dropped from a new output's name", windows_only(molecule()),
+                   "mol\n out put \n", both_prompts, "", 0, std::pair{" out put", listing}},
+        fault_case{"the output has the read-only attribute",
+                   windows_only(molecule_and(read_only_file("out", "kept"))), "mol\nout\n", both_prompts,
+                   "Error: cannot open 'out' for writing\n", 1, std::nullopt},
+        // The listing goes nowhere, and no file named NUL appears.
+        fault_case{"the output is the NUL device", windows_only(molecule()), "mol\nNUL\n", both_prompts, "", 0,
+                   std::nullopt},
+        fault_case{"the output is the NUL device in lower case", windows_only(molecule()), "mol\nnul\n",
+                   both_prompts, "", 0, std::nullopt},
+        // The program runs without a console here, as when its answers are
+        // piped in: there is no console to open.
+        fault_case{"the output is the console, and there is none", windows_only(molecule()), "mol\nCON\n",
+                   both_prompts, "Error: cannot open 'CON' for writing\n", 1, std::nullopt}),
+    case_name);
+
+// The auxiliary device may or may not be there (Wine has one, a machine
+// without a serial port has none); either way the run ends cleanly and leaves
+// no file behind.
+TEST(windows_devices, the_auxiliary_device_as_output_leaves_nothing_behind)
+{
+    if (!running_on_windows())
+        GTEST_SKIP() << "a Windows case";
+    temp_folder folder;
+    lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
+    const folder_contents before = contents_of(folder.path());
+    const run_result run = run_program(program, folder.path(), "mol\nAUX\n");
+    EXPECT_EQ(run.out, both_prompts);
+    if (run.status == 0)
+        EXPECT_EQ(run.err, "");
+    else
+        EXPECT_EQ(run.err, as_written("Error: cannot open 'AUX' for writing\n"));
+    EXPECT_TRUE(contents_of(folder.path()) == before);
+}
+
+// Another program holds a file open and shares it with nobody: the file
+// cannot be opened, and is left as it was. Or it locks every byte of an
+// input, which opens but fails when read, as /proc/self/mem does on Linux:
+// what was written before stays in the output.
+enum class hold { without_sharing, every_byte_locked };
+
+struct locked_case {
+    const char* what;
+    hold how;
+    const char* held;
+    std::string expected_out;
+    std::string expected_err;
+    std::optional<std::string> output;  // what "out" then holds; nothing: as it was
+};
+
+std::ostream& operator<<(std::ostream& os, const locked_case& c) { return os << c.what; }
+
+class windows_held_file : public ::testing::TestWithParam<locked_case> {};
+
+TEST_P(windows_held_file, fails_and_leaves_the_files_as_expected)
+{
+    const locked_case& c = GetParam();
+    if (!running_on_windows())
+        GTEST_SKIP() << "POSIX has no lock that stops an open or a read";
+    temp_folder folder;
+    lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
+    write_file(folder / "out", "kept");
+    folder_contents expected = contents_of(folder.path());
+    if (c.output)
+        expected["out"] = "file: " + as_written(*c.output);
+    run_result run;
+    {
+        const std::shared_ptr<void> held = c.how == hold::without_sharing
+                                               ? hold_without_sharing(folder / c.held)
+                                               : lock_every_byte(folder / c.held);
+        if (held == nullptr)
+            GTEST_SKIP() << "a byte-range lock does not stop reads here (Wine)";
+        run = run_program(program, folder.path(), "mol\nout\n");
+    }
+    EXPECT_EQ(run.out, c.expected_out);
+    EXPECT_EQ(run.err, as_written(c.expected_err));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contents_of(folder.path()) == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    held, windows_held_file,
+    ::testing::Values(
+        locked_case{"the output", hold::without_sharing, "out", both_prompts,
+                    "Error: cannot open 'out' for writing\n", std::nullopt},
+        locked_case{"the XYZ file", hold::without_sharing, "mol.xyz", first_prompt,
+                    "Error: cannot open 'mol.xyz' for reading\n", std::nullopt},
+        locked_case{"the PDB file", hold::without_sharing, "mol.pdb", first_prompt,
+                    "Error: cannot open 'mol.pdb' for reading\n", std::nullopt},
+        locked_case{"every byte of the XYZ file locked", hold::every_byte_locked, "mol.xyz", both_prompts,
+                    "Error: cannot read 'mol.xyz'\n", ""},
+        // The header lines were written before the PDB file was read.
+        locked_case{"every byte of the PDB file locked", hold::every_byte_locked, "mol.pdb", both_prompts,
+                    "Error: cannot read 'mol.pdb'\n", xyz_header}),
+    [](const ::testing::TestParamInfo<locked_case>& info) {
+        std::string name;
+        for (const char c : std::string_view(info.param.what))
+            name += c == ' ' ? '_' : c;
+        return name;
+    });
 
 }  // namespace
 }  // namespace xyzlabel::testing

@@ -1,4 +1,5 @@
 #include "line_formats.h"
+#include "native_line_ends.h"
 #include "output_writer.h"
 
 #include <gtest/gtest.h>
@@ -214,7 +215,8 @@ TEST_P(atom_line_table, writes_the_label_field_then_the_coordinates_as_spelled)
     compose_atom_label({c.label_atom, "R", "A", "1"}, label);
     const std::string_view coordinates = xyz_coordinates(c.xyz_line);
     EXPECT_EQ(has_xyz_coordinates(c.xyz_line), !c.expected.empty());
-    EXPECT_EQ(coordinates.empty() ? "" : written_atom_line(label, coordinates), c.expected);
+    EXPECT_EQ(coordinates.empty() ? "" : written_atom_line(label, coordinates),
+              with_native_line_ends(c.expected));
 }
 
 // The label field: "N.R.1.A" filled to 19 columns, then a blank.

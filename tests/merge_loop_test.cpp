@@ -1,6 +1,7 @@
 #include "merge_loop.h"
 
 #include "line_reader.h"
+#include "native_line_ends.h"
 #include "output_writer.h"
 #include "run_failure.h"
 
@@ -25,6 +26,15 @@ std::ostream& operator<<(std::ostream& os, const merge_result& r)
 {
     return os << "output " << ::testing::PrintToString(r.output) << ", message "
               << ::testing::PrintToString(r.message);
+}
+
+// The output as written on this platform: its line feeds as the platform's
+// line end (the message is the program's own text, translated only when
+// shown).
+merge_result as_written(merge_result expected)
+{
+    expected.output = with_native_line_ends(expected.output);
+    return expected;
 }
 
 merge_result merge(const std::string& xyz_text, const std::string& pdb_text, std::size_t block_size)
@@ -111,7 +121,7 @@ TEST_P(merge_table, writes_the_labelled_listing_whatever_the_block_size)
 {
     const merge_case& c = GetParam();
     for (std::size_t block_size : {1, 3, 7, 64, 65536})
-        EXPECT_EQ(merge(c.xyz, c.pdb, block_size), c.expected) << "block size " << block_size;
+        EXPECT_EQ(merge(c.xyz, c.pdb, block_size), as_written(c.expected)) << "block size " << block_size;
 }
 
 INSTANTIATE_TEST_SUITE_P(files, merge_table, ::testing::ValuesIn(merge_cases));
@@ -174,7 +184,7 @@ TEST(merge_atom_lines, every_combination_of_line_ends)
                                   ""};
             if (xyz_end.final_line_feed)
                 expected.message = "Error in pdb file, line 3:\nEND" + std::string(pdb_end.final_line_feed ? "\n" : "") + "\n";
-            EXPECT_EQ(merge(file(xyz_lines, xyz_end), file(pdb_lines, pdb_end), 5), expected)
+            EXPECT_EQ(merge(file(xyz_lines, xyz_end), file(pdb_lines, pdb_end), 5), as_written(expected))
                 << "XYZ " << xyz_end.name << ", PDB " << pdb_end.name;
         }
     }

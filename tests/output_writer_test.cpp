@@ -1,10 +1,14 @@
 #include "output_writer.h"
+
+#include "native_line_ends.h"
 #include "run_failure.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 namespace xyzlabel {
 namespace {
@@ -46,8 +50,10 @@ TEST(output_writer, gathers_small_writes_into_large_ones)
     for (int i = 0; i < 1000; ++i)
         out.write("0123456789\n");
     out.flush();
-    EXPECT_EQ(sink.text.size(), 11000u);
-    EXPECT_LE(sink.writes, 11);
+    const std::string expected = with_native_line_ends("0123456789\n");
+    EXPECT_EQ(sink.text.size(), 1000 * expected.size());
+    // One write per full buffer, and one for the rest.
+    EXPECT_LE(static_cast<std::size_t>(sink.writes), (1000 * expected.size() + 1023) / 1024);
 }
 
 TEST(output_writer, writes_crlf_line_ends_where_the_platform_wants_them)
@@ -62,6 +68,9 @@ TEST(output_writer, writes_crlf_line_ends_where_the_platform_wants_them)
 
 TEST(output_writer, a_full_disk_is_an_error_not_a_quiet_loss)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no device that is always full";
+#else
     const int fd = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(fd, 0);
     fd_sink sink(fd, "out.lab");
@@ -73,6 +82,7 @@ TEST(output_writer, a_full_disk_is_an_error_not_a_quiet_loss)
     } catch (const run_failure& failure) {
         EXPECT_EQ(failure.message(), "Error: cannot write 'out.lab'\n");
     }
+#endif
 }
 
 }  // namespace

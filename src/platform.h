@@ -1,0 +1,57 @@
+#ifndef XYZLABEL_PLATFORM_H
+#define XYZLABEL_PLATFORM_H
+
+// Everything that differs between operating systems, behind one interface:
+// the standard streams and the bytes of open files here, opening files by
+// name and their identity in file_handle.h. One source file per system
+// implements both (platform_posix.cpp, platform_windows.cpp); the rest of
+// the program never tests a platform macro.
+//
+// Text inside the program is UTF-8. Where the system wants something else
+// (file names and the console on Windows are UTF-16), the conversion happens
+// here, at the edge.
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace xyzlabel {
+
+class byte_source;
+
+enum class standard_stream { input = 0, output = 1, error = 2 };
+
+// Makes the standard streams carry bytes unchanged (binary mode on Windows),
+// and a write that fails for a reason the system signals (a pipe whose
+// reader went away, the file-size limit) fail as a write does, with a
+// message. Called once, first thing in main.
+void prepare_standard_streams();
+
+// True when the stream is a terminal (on Windows, a console).
+bool is_terminal(standard_stream stream);
+
+// Writes all of `text` to standard output or standard error at once,
+// unbuffered. Where the platform's line end is CR LF, each line feed goes
+// out as CR LF; to a Windows console the text goes through the console's
+// wide-character interface, so UTF-8 names show as typed. False when the
+// write failed.
+bool write_text(standard_stream stream, std::string_view text);
+
+// The answers: standard input read as UTF-8 bytes. On Windows a console is
+// read through its wide-character interface and its text converted to
+// UTF-8; a file or a pipe is read as it is. A failed read is reported as
+// "Error: cannot read 'standard input'".
+std::unique_ptr<byte_source> open_standard_input();
+
+// The bytes of an open file. Both retry when interrupted; they return the
+// count of bytes moved (0 at the end of the data when reading), or -1 on
+// failure.
+std::ptrdiff_t read_bytes(int fd, char* buffer, std::size_t capacity);
+std::ptrdiff_t write_bytes(int fd, const char* data, std::size_t size);
+
+// Closes an open file; false when the system reports a failure.
+bool close_file(int fd);
+
+}  // namespace xyzlabel
+
+#endif

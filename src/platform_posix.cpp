@@ -1,0 +1,162 @@
+// The platform layer on POSIX systems: file descriptors, stat, and the
+// standard streams as they are.
+
+#include "file_handle.h"
+#include "line_reader.h"
+#include "platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
+namespace xyzlabel {
+
+// --- The standard streams ----------------------------------------------------
+
+void prepare_standard_streams()
+{
+    // The streams carry bytes as they are. A write to a pipe whose reader
+    // went away, or past the file-size limit (ulimit -f), is a failed write,
+    // reported as such, not a silent end by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+bool is_terminal(standard_stream stream)
+{
+    return ::isatty(static_cast<int>(stream)) == 1;
+}
+
+bool write_text(standard_stream stream, std::string_view text)
+{
+    while (!text.empty()) {
+        const std::ptrdiff_t count = write_bytes(static_cast<int>(stream), text.data(), text.size());
+        if (count <= 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+std::unique_ptr<byte_source> open_standard_input()
+{
+    return std::make_unique<fd_source>(static_cast<int>(standard_stream::input), "standard input");
+}
+
+// --- The bytes of open files -------------------------------------------------
+
+std::ptrdiff_t read_bytes(int fd, char* buffer, std::size_t capacity)
+{
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, capacity);
+        if (count >= 0 || errno != EINTR)
+            return count;
+    }
+}
+
+std::ptrdiff_t write_bytes(int fd, const char* data, std::size_t size)
+{
+    for (;;) {
+        const ssize_t count = ::write(fd, data, size);
+        if (count >= 0 || errno != EINTR)
+            return count;
+    }
+}
+
+bool close_file(int fd)
+{
+    // After an interrupted close the descriptor is gone on Linux; retrying
+    // could close a descriptor opened meanwhile, so EINTR is not retried.
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+// --- Files by name -----------------------------------------------------------
+
+namespace {
+
+// A name with a NUL byte in it names no file: handing it to the system would
+// open the file named by its part before the NUL instead.
+bool is_usable_name(const std::string& name)
+{
+    return name.find('\0') == std::string::npos;
+}
+
+file_identity identity_of(const struct stat& status)
+{
+    return {static_cast<unsigned long long>(status.st_dev),
+            static_cast<unsigned long long>(status.st_ino)};
+}
+
+}  // namespace
+
+unique_fd open_for_reading(const std::string& name)
+{
+    if (!is_usable_name(name))
+        return unique_fd();
+    unique_fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (fd.is_open() && (::fstat(fd.get(), &status) != 0 || S_ISDIR(status.st_mode)))
+        fd.reset();
+    return fd;
+}
+
+unique_fd open_for_writing(const std::string& name, bool& created)
+{
+    created = false;
+    if (!is_usable_name(name))
+        return unique_fd();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        created = true;
+        return unique_fd(fd);
+    }
+    if (errno != EEXIST)
+        return unique_fd();
+    const int existing = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    if (existing >= 0 || errno != ENOENT)
+        return unique_fd(existing);
+    // The name is a link to nothing (or the file went away meanwhile): open
+    // it as before, creating the link's target, which is then kept.
+    return unique_fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+}
+
+bool remove_file(const std::string& name)
+{
+    return is_usable_name(name) && ::unlink(name.c_str()) == 0;
+}
+
+bool empty_if_regular(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return false;
+    return !S_ISREG(status.st_mode) || ::ftruncate(fd, 0) == 0;
+}
+
+bool identify(int fd, file_identity& identity)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return false;
+    identity = identity_of(status);
+    return true;
+}
+
+bool identify(const std::string& name, file_identity& identity)
+{
+    struct stat status {};
+    if (!is_usable_name(name) || ::stat(name.c_str(), &status) != 0)
+        return false;
+    identity = identity_of(status);
+    return true;
+}
+
+}  // namespace xyzlabel

@@ -1,0 +1,372 @@
+// The platform layer on Windows: files opened through the wide-character
+// Win32 API after converting their UTF-8 names, identified by volume serial
+// number and file index, and held as C runtime file descriptors in binary
+// mode; the console read and written through its wide-character interface.
+// Only documented Win32 and C runtime calls, so any Windows compiler builds it.
+
+#include "file_handle.h"
+#include "line_reader.h"
+#include "platform.h"
+#include "run_failure.h"
+
+#include <windows.h>
+
+#include <climits>
+#include <cstdint>
+#include <fcntl.h>
+#include <io.h>
+#include <string>
+
+namespace xyzlabel {
+
+namespace {
+
+// UTF-8 to UTF-16. False when `text` is not valid UTF-8 or holds a NUL byte
+// (which would end the name early): such a name opens nothing.
+bool to_wide(std::string_view text, std::wstring& wide)
+{
+    wide.clear();
+    if (text.empty())
+        return true;
+    if (text.find('\0') != std::string_view::npos || text.size() > INT_MAX)
+        return false;
+    const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                           static_cast<int>(text.size()), nullptr, 0);
+    if (size <= 0)
+        return false;
+    wide.resize(static_cast<std::size_t>(size));
+    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                 static_cast<int>(text.size()), wide.data(), size) == size;
+}
+
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string to_utf8(const wchar_t* text, std::size_t size)
+{
+    std::string utf8;
+    if (size == 0 || size > INT_MAX / 4)
+        return utf8;
+    const int length = static_cast<int>(size);
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return utf8;
+    utf8.resize(static_cast<std::size_t>(bytes));
+    ::WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
+}
+
+HANDLE standard_handle(standard_stream stream)
+{
+    switch (stream) {
+    case standard_stream::input:
+        return ::GetStdHandle(STD_INPUT_HANDLE);
+    case standard_stream::output:
+        return ::GetStdHandle(STD_OUTPUT_HANDLE);
+    case standard_stream::error:
+        break;
+    }
+    return ::GetStdHandle(STD_ERROR_HANDLE);
+}
+
+bool is_console(HANDLE handle)
+{
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+}
+
+// Each line feed as CR LF, the line end of text on Windows.
+template <typename Char>
+std::basic_string<Char> with_crlf(std::basic_string_view<Char> text)
+{
+    std::basic_string<Char> translated;
+    translated.reserve(text.size() + text.size() / 16 + 2);
+    for (const Char c : text) {
+        if (c == Char('\n'))
+            translated += Char('\r');
+        translated += c;
+    }
+    return translated;
+}
+
+// Reads a console through its wide-character interface and hands out the
+// typed text as UTF-8. A surrogate pair split between two reads is joined.
+// Ctrl-Z typed at a prompt arrives as the byte 0x1A, which the line reader
+// takes as the end of the data.
+class console_source final : public byte_source {
+public:
+    explicit console_source(HANDLE console) : console_(console) {}
+
+    std::size_t read_some(char* buffer, std::size_t capacity) override
+    {
+        while (taken_ == pending_.size()) {
+            if (!read_more())
+                return 0;
+        }
+        const std::size_t count = std::min(capacity, pending_.size() - taken_);
+        std::memcpy(buffer, pending_.data() + taken_, count);
+        taken_ += count;
+        return count;
+    }
+
+private:
+    // False at the end of the input.
+    bool read_more()
+    {
+        constexpr DWORD chunk = 1024;
+        wchar_t wide[chunk + 1];
+        DWORD start = 0;
+        if (high_surrogate_ != 0) {
+            wide[0] = high_surrogate_;
+            high_surrogate_ = 0;
+            start = 1;
+        }
+        DWORD count = 0;
+        if (!::ReadConsoleW(console_, wide + start, chunk, &count, nullptr))
+            throw run_failure("Error: cannot read 'standard input'\n");
+        if (count == 0)
+            return false;
+        count += start;
+        if (wide[count - 1] >= 0xD800 && wide[count - 1] <= 0xDBFF)
+            high_surrogate_ = wide[--count];
+        pending_ = to_utf8(wide, count);
+        taken_ = 0;
+        return true;
+    }
+
+    HANDLE console_;
+    std::string pending_;
+    std::size_t taken_ = 0;
+    wchar_t high_surrogate_ = 0;
+};
+
+}  // namespace
+
+// --- The standard streams ----------------------------------------------------
+
+void prepare_standard_streams()
+{
+    // Our own reader and writer do all line-end translation.
+    for (const int fd : {0, 1, 2})
+        ::_setmode(fd, _O_BINARY);
+}
+
+bool is_terminal(standard_stream stream)
+{
+    return is_console(standard_handle(stream));
+}
+
+bool write_text(standard_stream stream, std::string_view text)
+{
+    const HANDLE handle = standard_handle(stream);
+    if (is_console(handle)) {
+        // Invalid UTF-8 shows as U+FFFD rather than being dropped.
+        std::wstring wide;
+        if (!text.empty() && text.size() <= INT_MAX) {
+            const int length = static_cast<int>(text.size());
+            const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+            wide.resize(static_cast<std::size_t>(size > 0 ? size : 0));
+            ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
+        }
+        const std::wstring lines = with_crlf(std::wstring_view(wide));
+        std::wstring_view rest(lines);
+        while (!rest.empty()) {
+            DWORD written = 0;
+            const DWORD count = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
+            if (!::WriteConsoleW(handle, rest.data(), count, &written, nullptr) || written == 0)
+                return false;
+            rest.remove_prefix(written);
+        }
+        return true;
+    }
+    const std::string lines = with_crlf(text);
+    std::string_view rest(lines);
+    while (!rest.empty()) {
+        const std::ptrdiff_t count = write_bytes(static_cast<int>(stream), rest.data(), rest.size());
+        if (count <= 0)
+            return false;
+        rest.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+std::unique_ptr<byte_source> open_standard_input()
+{
+    const HANDLE input = standard_handle(standard_stream::input);
+    if (is_console(input))
+        return std::make_unique<console_source>(input);
+    return std::make_unique<fd_source>(0, "standard input");
+}
+
+// --- The bytes of open files -------------------------------------------------
+
+std::ptrdiff_t read_bytes(int fd, char* buffer, std::size_t capacity)
+{
+    return ::_read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(capacity, INT_MAX)));
+}
+
+std::ptrdiff_t write_bytes(int fd, const char* data, std::size_t size)
+{
+    return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+
+bool close_file(int fd)
+{
+    return ::_close(fd) == 0;
+}
+
+// --- Files by name -----------------------------------------------------------
+
+namespace {
+
+// Other programs may read, write, rename or remove a file while we hold it,
+// as on POSIX.
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE open_handle(const std::wstring& name, DWORD access, DWORD disposition, DWORD flags)
+{
+    return ::CreateFileW(name.c_str(), access, share_all, nullptr, disposition, flags, nullptr);
+}
+
+// A UTF-8 name as the wide-character calls take it. A name whose full path
+// is longer than MAX_PATH characters is given as that full path in the
+// "\\?\" form, which has no such limit; GetFullPathNameW first resolves it
+// as Windows resolves every name (separators, "." and "..", trailing dots and
+// blanks), so a long name means the same file as a short one would.
+bool to_system_name(const std::string& name, std::wstring& wide)
+{
+    if (!to_wide(name, wide))
+        return false;
+    if (wide.empty())
+        return true;
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size < MAX_PATH)
+        return true;
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+        return true;
+    full.resize(length);
+    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\"))
+        wide = full;
+    else if (full.starts_with(L"\\\\"))
+        wide = L"\\\\?\\UNC\\" + full.substr(2);
+    else
+        wide = L"\\\\?\\" + full;
+    return true;
+}
+
+// Hands an open handle to the C runtime as a binary file descriptor.
+unique_fd adopt(HANDLE handle, int flags)
+{
+    if (handle == INVALID_HANDLE_VALUE)
+        return unique_fd();
+    const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), flags | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        return unique_fd();
+    }
+    return unique_fd(fd);
+}
+
+// A file on a disk has a volume serial number and a file index; a device or
+// a pipe has none, and is told apart by its handle, which no other open file
+// shares.
+bool identify_handle(HANDLE handle, file_identity& identity)
+{
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        identity = {~0ull, static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(handle))};
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (!::GetFileInformationByHandle(handle, &information))
+        return false;
+    identity = {information.dwVolumeSerialNumber,
+                (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
+                    information.nFileIndexLow};
+    return true;
+}
+
+// True when Windows resolves the name to its device namespace (\\.\),
+// as it does for CON, NUL, AUX and the named pipes.
+bool is_device_name(const std::wstring& name)
+{
+    const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return false;
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+    return length > 0 && length < size && full.starts_with(L"\\\\.\\");
+}
+
+}  // namespace
+
+unique_fd open_for_reading(const std::string& name)
+{
+    std::wstring wide;
+    if (!to_system_name(name, wide))
+        return unique_fd();
+    // A folder fails to open without FILE_FLAG_BACKUP_SEMANTICS.
+    return adopt(open_handle(wide, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL), _O_RDONLY);
+}
+
+unique_fd open_for_writing(const std::string& name, bool& created)
+{
+    created = false;
+    std::wstring wide;
+    if (!to_system_name(name, wide))
+        return unique_fd();
+    HANDLE handle = open_handle(wide, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+    if (handle != INVALID_HANDLE_VALUE) {
+        // A device name (NUL, CON) opens the device, which nothing removes.
+        created = ::GetFileType(handle) == FILE_TYPE_DISK;
+    } else {
+        handle = open_handle(wide, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    }
+    return adopt(handle, _O_WRONLY);
+}
+
+bool remove_file(const std::string& name)
+{
+    std::wstring wide;
+    return to_system_name(name, wide) && ::DeleteFileW(wide.c_str()) != 0;
+}
+
+bool empty_if_regular(int fd)
+{
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    if (::GetFileType(handle) != FILE_TYPE_DISK)
+        return true;
+    LARGE_INTEGER start {};
+    return ::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle);
+}
+
+bool identify(int fd, file_identity& identity)
+{
+    return identify_handle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), identity);
+}
+
+bool identify(const std::string& name, file_identity& identity)
+{
+    std::wstring wide;
+    if (!to_system_name(name, wide))
+        return false;
+    // A device (CON, NUL, a named pipe: a name Windows resolves to the
+    // \\.\ namespace) is not opened just to be identified: opening a named
+    // pipe connects to it. Its open handle is identified later.
+    if (is_device_name(wide))
+        return false;
+    // No access asked: only the identity is wanted. Links are followed; a
+    // folder opens too (and is never an input).
+    const HANDLE handle = open_handle(wide, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    // A device met by name has no identity that outlives this handle.
+    const bool found = ::GetFileType(handle) == FILE_TYPE_DISK && identify_handle(handle, identity);
+    ::CloseHandle(handle);
+    return found;
+}
+
+}  // namespace xyzlabel

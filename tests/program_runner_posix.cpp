@@ -1,0 +1,186 @@
+#include "program_runner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace xyzlabel::testing {
+
+namespace fs = std::filesystem;
+
+fs::path path_of(std::string_view name) { return fs::path(std::string(name)); }
+
+std::string name_of(const fs::path& path) { return path.string(); }
+
+fs::path make_temp_folder()
+{
+    std::string pattern = (fs::temp_directory_path() / "xyzlabel-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+namespace {
+
+// A pseudo-terminal: the side the program writes to and the side read here.
+class pseudo_terminal {
+public:
+    pseudo_terminal()
+    {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+        termios mode {};
+        if (slave_ < 0 || ::tcgetattr(slave_, &mode) != 0)
+            throw std::runtime_error("cannot open the pseudo-terminal");
+        ::cfmakeraw(&mode);
+        if (::tcsetattr(slave_, TCSANOW, &mode) != 0)
+            throw std::runtime_error("cannot set up the pseudo-terminal");
+    }
+    ~pseudo_terminal()
+    {
+        close_slave();
+        ::close(master_);
+    }
+    pseudo_terminal(const pseudo_terminal&) = delete;
+    pseudo_terminal& operator=(const pseudo_terminal&) = delete;
+
+    int slave() const { return slave_; }
+    void close_slave()
+    {
+        if (slave_ >= 0)
+            ::close(slave_);
+        slave_ = -1;
+    }
+    // Everything written until the last writer closed its side.
+    std::string read_all()
+    {
+        std::string text;
+        char bytes[4096];
+        for (;;) {
+            const ssize_t count = ::read(master_, bytes, sizeof bytes);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)  // EIO: no writer is left
+                return text;
+            text.append(bytes, static_cast<std::size_t>(count));
+        }
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+bool set_limit(int resource, std::uint64_t bytes)
+{
+    if (bytes == 0)
+        return true;
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    return ::setrlimit(resource, &limit) == 0;
+}
+
+}  // namespace
+
+run_result run_program(const std::string& program, const fs::path& folder, std::string_view answers,
+                       const run_options& options)
+{
+    const temp_folder streams;
+    write_file(streams / "in", answers);
+    const std::string in = (streams / "in").string();
+    const std::string out = (streams / "out").string();
+    const std::string err = (streams / "err").string();
+    std::optional<pseudo_terminal> terminal;
+    if (options.output_on_terminal || options.errors_on_terminal)
+        terminal.emplace();
+
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        const int in_fd = ::open(in.c_str(), O_RDONLY);
+        const int out_fd = options.output_on_terminal
+                               ? terminal->slave()
+                               : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err_fd = options.errors_on_terminal
+                               ? terminal->slave()
+                               : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
+            ::dup2(err_fd, 2) < 0 || ::chdir(folder.c_str()) != 0)
+            ::_exit(127);
+        if (terminal)
+            ::close(terminal->slave());
+        if (!set_limit(RLIMIT_AS, options.address_space_limit) ||
+            !set_limit(RLIMIT_FSIZE, options.file_size_limit))
+            ::_exit(126);
+        std::signal(SIGXFSZ, SIG_DFL);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    run_result result;
+    if (terminal) {
+        terminal->close_slave();
+        result.terminal = terminal->read_all();
+    }
+    int wait_status = 0;
+    while (::waitpid(child, &wait_status, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+    }
+    if (!options.output_on_terminal)
+        result.out = read_file(out);
+    if (!options.errors_on_terminal)
+        result.err = read_file(err);
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    return result;
+}
+
+std::string read_pipe_while(const fs::path& folder, std::size_t limit,
+                            const std::function<void(const std::string& name)>& run)
+{
+    const fs::path pipe = folder / "out";
+    if (::mkfifo(pipe.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed");
+    std::string received;
+    std::thread reader([&pipe, &received, limit] {
+        const int fd = ::open(pipe.c_str(), O_RDONLY);
+        if (fd < 0)
+            return;
+        char bytes[4096];
+        while (received.size() < limit) {
+            const ssize_t count = ::read(fd, bytes, std::min(sizeof bytes, limit - received.size()));
+            if (count <= 0)
+                break;
+            received.append(bytes, static_cast<std::size_t>(count));
+        }
+        ::close(fd);
+    });
+    run("out");
+    // Should the program never have opened the pipe, this lets the reader go.
+    const int unblock = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0)
+        ::close(unblock);
+    reader.join();
+    return received;
+}
+
+bool running_on_windows() { return false; }
+
+std::string as_written(std::string_view text) { return std::string(text); }
+
+std::string short_name_of(const fs::path& path) { return path.filename().string(); }
+
+std::shared_ptr<void> hold_without_sharing(const fs::path&) { return nullptr; }
+
+std::shared_ptr<void> lock_every_byte(const fs::path&) { return nullptr; }
+
+}  // namespace xyzlabel::testing

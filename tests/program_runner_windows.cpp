@@ -1,0 +1,194 @@
+#include "program_runner.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+namespace xyzlabel::testing {
+
+namespace fs = std::filesystem;
+
+fs::path path_of(std::string_view name)
+{
+    // From UTF-8, not from the ANSI code page a narrow string would go through.
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size()));
+}
+
+std::string name_of(const fs::path& path)
+{
+    const std::u8string name = path.u8string();
+    return std::string(reinterpret_cast<const char*>(name.data()), name.size());
+}
+
+fs::path make_temp_folder()
+{
+    std::random_device seed;
+    std::mt19937 generator(seed());
+    const fs::path temp = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path folder = temp / ("xyzlabel-" + std::to_string(generator() % 1000000000));
+        if (fs::create_directory(folder))
+            return folder;
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+
+namespace {
+
+// Closes a handle when it goes out of scope.
+struct handle_closer {
+    HANDLE handle;
+    ~handle_closer()
+    {
+        if (handle != INVALID_HANDLE_VALUE && handle != nullptr)
+            ::CloseHandle(handle);
+    }
+};
+
+HANDLE open_inherited(const fs::path& path, DWORD access, DWORD disposition)
+{
+    SECURITY_ATTRIBUTES inherited {sizeof inherited, nullptr, TRUE};
+    const HANDLE handle = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        &inherited, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open " + name_of(path));
+    return handle;
+}
+
+}  // namespace
+
+run_result run_program(const std::string& program, const fs::path& folder, std::string_view answers,
+                       const run_options& options)
+{
+    if (options.output_on_terminal || options.errors_on_terminal || options.address_space_limit != 0 ||
+        options.file_size_limit != 0)
+        throw std::logic_error("a console or a resource limit is not offered on Windows");
+    const temp_folder streams;
+    write_file(streams / "in", answers);
+    run_result result;
+    {
+        const handle_closer in {open_inherited(streams / "in", GENERIC_READ, OPEN_EXISTING)};
+        const handle_closer out {open_inherited(streams / "out", GENERIC_WRITE, CREATE_ALWAYS)};
+        const handle_closer err {open_inherited(streams / "err", GENERIC_WRITE, CREATE_ALWAYS)};
+
+        STARTUPINFOW startup {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in.handle;
+        startup.hStdOutput = out.handle;
+        startup.hStdError = err.handle;
+        // A full path: a build path such as /work/build/xyzlabel.exe is
+        // completed with the current drive, which Wine maps to the root.
+        std::wstring command = L"\"" + fs::absolute(path_of(program)).wstring() + L"\"";
+        PROCESS_INFORMATION process {};
+        // Without a console, as when the answers are piped in.
+        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                              folder.c_str(), &startup, &process))
+            throw std::runtime_error("cannot start " + program);
+        const handle_closer thread {process.hThread};
+        const handle_closer child {process.hProcess};
+        DWORD status = 0;
+        if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+            !::GetExitCodeProcess(process.hProcess, &status))
+            throw std::runtime_error("cannot wait for " + program);
+        result.status = static_cast<int>(status);
+    }
+    result.out = read_file(streams / "out");
+    result.err = read_file(streams / "err");
+    return result;
+}
+
+std::string read_pipe_while(const fs::path&, std::size_t limit,
+                            const std::function<void(const std::string& name)>& run)
+{
+    std::random_device seed;
+    const std::string name = "\\\\.\\pipe\\xyzlabel-" + std::to_string(seed());
+    const HANDLE pipe = ::CreateNamedPipeW(path_of(name).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                           1, 0, 65536, 0, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot make the pipe " + name);
+    std::string received;
+    std::thread reader([pipe, &received, limit] {
+        if (::ConnectNamedPipe(pipe, nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED) {
+            char bytes[4096];
+            while (received.size() < limit) {
+                DWORD count = 0;
+                const auto wanted = static_cast<DWORD>(std::min(sizeof bytes, limit - received.size()));
+                if (!::ReadFile(pipe, bytes, wanted, &count, nullptr) || count == 0)
+                    break;
+                received.append(bytes, count);
+            }
+        }
+        ::CloseHandle(pipe);
+    });
+    run(name);
+    // Should the program never have opened the pipe, this lets the reader go.
+    {
+        const handle_closer unblock {::CreateFileW(path_of(name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    }
+    reader.join();
+    return received;
+}
+
+bool running_on_windows() { return true; }
+
+std::string as_written(std::string_view text)
+{
+    std::string lines;
+    for (const char c : text) {
+        if (c == '\n')
+            lines += '\r';
+        lines += c;
+    }
+    return lines;
+}
+
+std::string short_name_of(const fs::path& path)
+{
+    wchar_t name[MAX_PATH];
+    const DWORD size = ::GetShortPathNameW(path.c_str(), name, MAX_PATH);
+    if (size == 0 || size >= MAX_PATH)
+        return name_of(path.filename());
+    return name_of(fs::path(std::wstring(name, size)).filename());
+}
+
+std::shared_ptr<void> hold_without_sharing(const fs::path& path)
+{
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot hold " + name_of(path));
+    return std::shared_ptr<void>(handle, [](void* held) { ::CloseHandle(held); });
+}
+
+std::shared_ptr<void> lock_every_byte(const fs::path& path)
+{
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open " + name_of(path));
+    OVERLAPPED from_the_start {};
+    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                      &from_the_start)) {
+        ::CloseHandle(handle);
+        throw std::runtime_error("cannot lock " + name_of(path));
+    }
+    // Closing the handle releases the lock.
+    std::shared_ptr<void> held(handle, [](void* held) { ::CloseHandle(held); });
+    // Windows stops every other handle's read of a locked byte; Wine does not.
+    const handle_closer other {::CreateFileW(path.c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    char byte = 0;
+    DWORD count = 0;
+    if (::ReadFile(other.handle, &byte, 1, &count, nullptr) && count == 1)
+        return nullptr;
+    return held;
+}
+
+}  // namespace xyzlabel::testing
