@@ -50,19 +50,25 @@ std::string format_message(std::string_view format, std::string_view argument);
 // feed only ever ends a line of a message), and so do the bytes from 0x80
 // up, so that names in UTF-8 read right. The result is handed to `emit` in
 // pieces of at most caret_piece_size bytes, so a text of any length is
-// shown without a copy of it.
+// shown without a copy of it. A piece ends before a UTF-8 character, not
+// inside one, so a console that converts each piece shows it whole.
 inline constexpr std::size_t caret_piece_size = 4096;
 template <typename Emit>
 void to_caret_notation(std::string_view text, Emit&& emit)
 {
+    // A UTF-8 character is at most four bytes: in the last eight bytes of a
+    // piece, the piece ends at the next byte that starts a character.
+    constexpr std::size_t piece_end_zone = 8;
     char piece[caret_piece_size];
     std::size_t used = 0;
     for (const char c : text) {
-        if (used + 2 > sizeof piece) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool continues_a_character = (byte & 0xc0) == 0x80;
+        if (used + 2 > sizeof piece ||
+            (used + piece_end_zone > sizeof piece && !continues_a_character)) {
             emit(std::string_view(piece, used));
             used = 0;
         }
-        const auto byte = static_cast<unsigned char>(c);
         if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7f) {
             piece[used++] = '^';
             piece[used++] = static_cast<char>(byte ^ 0x40);

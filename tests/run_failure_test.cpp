@@ -60,6 +60,26 @@ TEST(to_caret_notation, shows_a_text_longer_than_its_pieces_whole)
     EXPECT_EQ(caret_notation(text), shown);
 }
 
+// A console converts each piece from UTF-8 on its own: no piece may end
+// inside a character.
+TEST(to_caret_notation, ends_no_piece_inside_a_utf8_character)
+{
+    for (const std::string character : {"\xc3\xa9", "\xe6\xb0\xb4", "\xf0\x9f\xa7\xaa"}) {
+        for (std::size_t lead = 0; lead < character.size() + 4; ++lead) {
+            std::string text(lead, 'a');
+            while (text.size() < 3 * caret_piece_size)
+                text += character;
+            std::string shown;
+            to_caret_notation(text, [&](std::string_view piece) {
+                ASSERT_FALSE(piece.empty());
+                EXPECT_NE(static_cast<unsigned char>(piece.front()) & 0xc0, 0x80);
+                shown += piece;
+            });
+            EXPECT_EQ(shown, text);
+        }
+    }
+}
+
 TEST(run_failure, holds_its_message_and_the_line_it_shows)
 {
     const run_failure plain("Error: cannot read 'mol.pdb'\n");
