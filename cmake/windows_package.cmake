@@ -9,7 +9,7 @@
 
 install(TARGETS xyzlabel RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . OPTIONAL)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 
 set(windows_examples ${PROJECT_BINARY_DIR}/windows_examples)
 foreach(name IN ITEMS tripeptide.xyz tripeptide.pdb tripeptide.lab)

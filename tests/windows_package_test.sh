@@ -40,8 +40,8 @@ root=$scratch/xyzlabel-$version-win64
 
 # What a user finds in the folder: nothing else, and no DLL to go with the
 # program.
-expected=(xyzlabel.exe README.md examples/tripeptide.xyz examples/tripeptide.pdb examples/tripeptide.lab)
-[ -f "$source_dir/LICENSE" ] && expected+=(LICENSE)
+expected=(xyzlabel.exe README.md LICENSE examples/tripeptide.xyz examples/tripeptide.pdb
+          examples/tripeptide.lab)
 for name in "${expected[@]}"; do
     [ -f "$root/$name" ] || fail "the package lacks $name"
 done
