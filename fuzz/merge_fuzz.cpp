@@ -12,6 +12,7 @@
 //   coordinates are not padded to column 11 loses no byte of them;
 // - the output, the exit status and the message of the run.
 
+#include "crlf.h"
 #include "line_formats.h"
 #include "line_reader.h"
 #include "merge_loop.h"
@@ -271,17 +272,6 @@ void check_reader(std::string_view data, std::size_t block_size)
         fail("a read past the end");
 }
 
-std::string with_crlf(std::string_view text)
-{
-    std::string converted;
-    for (const char c : text) {
-        if (c == '\n')
-            converted += '\r';
-        converted += c;
-    }
-    return converted;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -322,7 +312,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Where the line end is CR LF, every line feed of the output is written
     // as CR LF, and nothing else changes.
     const run_outcome crlf = run_program(xyz_data, pdb_data, 5, 3, xyzlabel::line_end::crlf);
-    if (crlf.output != with_crlf(expected.output) || crlf.status != expected.status ||
+    if (crlf.output != xyzlabel::testing::with_crlf(expected.output) || crlf.status != expected.status ||
         crlf.message != expected.message)
         fail("output with CR LF line ends");
     return 0;

@@ -2,6 +2,7 @@
 // a temporary folder, and compares what it prints, its status and the output
 // file byte for byte.
 
+#include "crlf.h"
 #include "program_runner.h"
 
 #include <gtest/gtest.h>
@@ -76,17 +77,6 @@ const std::string listing = "2\ndipeptide fragment\n"
                             "N.MET.1.A               11.104   13.207    2.100\n"
                             "CA.MET.1.A              12.560   13.207    2.100\n";
 
-std::string with_crlf(std::string_view text)
-{
-    std::string converted;
-    for (const char c : text) {
-        if (c == '\n')
-            converted += '\r';
-        converted += c;
-    }
-    return converted;
-}
-
 struct run_case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;  // name, contents
@@ -137,8 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         run_case{"coordinates before column 11 lose no byte",
                  {{"mol.xyz", layouts_xyz}, {"mol.pdb", layouts_pdb}}, "mol\nmol.lab\n", both_prompts, "",
                  0, "mol.lab", layouts_listing},
-        run_case{"the same with CR LF line ends", {{"mol.xyz", with_crlf(layouts_xyz)}, {"mol.pdb", layouts_pdb}},
-                 "mol\nmol.lab\n", both_prompts, "", 0, "mol.lab", layouts_listing},
+        run_case{"the same with CR LF line ends",
+                 {{"mol.xyz", with_crlf(layouts_xyz)}, {"mol.pdb", layouts_pdb}}, "mol\nmol.lab\n",
+                 both_prompts, "", 0, "mol.lab", layouts_listing},
         run_case{"a final END record is reported after every pair was written",
                  {{"mol.xyz", xyz_text}, {"mol.pdb", pdb_text + "END\n"}}, "mol\nmol.lab\n", both_prompts,
                  "Error in pdb file, line 3:\nEND\n\n", 1, "mol.lab", listing},

@@ -321,7 +321,7 @@ TEST(xyz_coordinates, random_lines_lose_no_token_after_the_element)
             tokens.size() >= 2 && static_cast<std::size_t>(tokens[1].data() - line.data()) < 10;
         if (!early_second_token) {
             ASSERT_EQ(coordinates, line.size() > 10 ? std::string_view(line).substr(10) : "")
-                << testing::PrintToString(line);
+                << ::testing::PrintToString(line);
             continue;
         }
         ASSERT_EQ(coordinates.data() + coordinates.size(), line.data() + line.size());
@@ -331,7 +331,7 @@ TEST(xyz_coordinates, random_lines_lose_no_token_after_the_element)
         EXPECT_EQ(written_tokens.front(), label.view());
         written_tokens.erase(written_tokens.begin());
         ASSERT_EQ(written_tokens, std::vector(tokens.begin() + 1, tokens.end()))
-            << testing::PrintToString(line);
+            << ::testing::PrintToString(line);
     }
 }
 

@@ -5,6 +5,7 @@
 // through the platform's own line end, so Windows checks its CR LF output
 // with the same tables.
 
+#include "crlf.h"
 #include "output_writer.h"
 
 #include <string>
@@ -17,13 +18,7 @@ inline std::string with_native_line_ends(std::string_view text)
 {
     if (native_line_end == line_end::lf)
         return std::string(text);
-    std::string lines;
-    for (const char c : text) {
-        if (c == '\n')
-            lines += '\r';
-        lines += c;
-    }
-    return lines;
+    return testing::with_crlf(text);
 }
 
 }  // namespace xyzlabel

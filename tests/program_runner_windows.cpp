@@ -1,5 +1,7 @@
 #include "program_runner.h"
 
+#include "crlf.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -136,16 +138,7 @@ std::string read_pipe_while(const fs::path&, std::size_t limit,
 
 bool running_on_windows() { return true; }
 
-std::string as_written(std::string_view text)
-{
-    std::string lines;
-    for (const char c : text) {
-        if (c == '\n')
-            lines += '\r';
-        lines += c;
-    }
-    return lines;
-}
+std::string as_written(std::string_view text) { return with_crlf(text); }
 
 std::string short_name_of(const fs::path& path)
 {
