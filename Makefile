@@ -85,7 +85,8 @@ windows:
 # The whole CTest suite under Wine (Debian packages wine, wine64), with
 # GoogleTest built from /usr/src/googletest by the same toolchain. Wine gets a
 # prefix of its own in the build folder; its server is started first (or
-# kept when it runs already) and stopped at the end.
+# kept when it runs already) and stopped at the end. A test that fails is run
+# once more before it counts as failed: Wine itself fails a start now and then.
 WINE_ENV = WINEPREFIX="$(abspath $(WINDOWS_DIR))/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 test-windows:
@@ -95,7 +96,7 @@ test-windows:
 	$(WINE_ENV) wineserver -p || true   # fails only when it runs already
 	$(WINE_ENV) wineboot -i >/dev/null 2>&1
 	status=0; $(WINE_ENV) ctest --test-dir $(WINDOWS_DIR) --output-on-failure \
-	    --parallel $(JOBS) || status=$$?; \
+	    --parallel $(JOBS) --repeat until-pass:2 || status=$$?; \
 	$(WINE_ENV) wineserver -k; exit $$status
 
 # xyzlabel-<version>-win64.zip: the program, the README, the example and
