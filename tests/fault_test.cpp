@@ -152,12 +152,19 @@ class fault_table : public ::testing::TestWithParam<fault_case> {};
 
 TEST_P(fault_table, ends_with_its_message_and_leaves_the_files_as_expected) { check_run(GetParam()); }
 
-std::string case_name(const ::testing::TestParamInfo<fault_case>& info)
+// A test's name from its case's description: letters and digits kept, any
+// other byte as '_'.
+std::string name_from(std::string_view what)
 {
     std::string name;
-    for (const char c : std::string_view(info.param.what))
+    for (const char c : what)
         name += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
     return name;
+}
+
+std::string case_name(const ::testing::TestParamInfo<fault_case>& info)
+{
+    return name_from(info.param.what);
 }
 
 auto molecule(std::string xyz = xyz_text, std::string pdb = pdb_text)
@@ -568,7 +575,7 @@ TEST_P(limit_table, ends_with_its_message_and_keeps_what_was_written)
 
 std::string limited_case_name(const ::testing::TestParamInfo<limited_case>& info)
 {
-    return case_name(::testing::TestParamInfo<fault_case>(info.param.run, info.index));
+    return name_from(info.param.run.what);
 }
 
 const std::string pair_before = "N            1.000   2.000   3.000\n";
@@ -642,10 +649,7 @@ TEST_P(terminal_table, shows_what_a_terminal_should_show)
 
 std::string terminal_case_name(const ::testing::TestParamInfo<terminal_case>& info)
 {
-    std::string name;
-    for (const char c : std::string_view(info.param.what))
-        name += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
-    return name;
+    return name_from(info.param.what);
 }
 
 const char control_bytes_line[] = "ATOM\t\x1b]0;title\x07 \x7f\0\r\x01\n";
@@ -829,12 +833,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The header lines were written before the PDB file was read.
         locked_case{"every byte of the PDB file locked", hold::every_byte_locked, "mol.pdb", both_prompts,
                     "Error: cannot read 'mol.pdb'\n", xyz_header}),
-    [](const ::testing::TestParamInfo<locked_case>& info) {
-        std::string name;
-        for (const char c : std::string_view(info.param.what))
-            name += c == ' ' ? '_' : c;
-        return name;
-    });
+    [](const ::testing::TestParamInfo<locked_case>& info) { return name_from(info.param.what); });
 
 }  // namespace
 }  // namespace xyzlabel::testing
