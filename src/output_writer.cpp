@@ -21,13 +21,8 @@ void fd_sink::fail()
 
 void fd_sink::write_all(const char* data, std::size_t size)
 {
-    while (size > 0) {
-        const std::ptrdiff_t count = write_bytes(fd_, data, size);
-        if (count <= 0)
-            fail();
-        data += count;
-        size -= static_cast<std::size_t>(count);
-    }
+    if (!write_all_bytes(fd_, std::string_view(data, size)))
+        fail();
 }
 
 void fd_sink::close()

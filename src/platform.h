@@ -49,6 +49,19 @@ std::unique_ptr<byte_source> open_standard_input();
 std::ptrdiff_t read_bytes(int fd, char* buffer, std::size_t capacity);
 std::ptrdiff_t write_bytes(int fd, const char* data, std::size_t size);
 
+// Writes all of `bytes`, however many calls that takes; false when a write
+// failed or wrote nothing.
+inline bool write_all_bytes(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const std::ptrdiff_t count = write_bytes(fd, bytes.data(), bytes.size());
+        if (count <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
 // Closes an open file; false when the system reports a failure.
 bool close_file(int fd);
 

@@ -37,13 +37,7 @@ bool is_terminal(standard_stream stream)
 
 bool write_text(standard_stream stream, std::string_view text)
 {
-    while (!text.empty()) {
-        const std::ptrdiff_t count = write_bytes(static_cast<int>(stream), text.data(), text.size());
-        if (count <= 0)
-            return false;
-        text.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
+    return write_all_bytes(static_cast<int>(stream), text);
 }
 
 std::unique_ptr<byte_source> open_standard_input()

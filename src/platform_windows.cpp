@@ -179,21 +179,13 @@ bool write_text(standard_stream stream, std::string_view text)
     }
     // Each line feed as CR LF, written where the text lies: a message may
     // show a line as long as its file, which is not copied.
-    const auto write_all = [stream](std::string_view bytes) {
-        while (!bytes.empty()) {
-            const std::ptrdiff_t count = write_bytes(static_cast<int>(stream), bytes.data(), bytes.size());
-            if (count <= 0)
-                return false;
-            bytes.remove_prefix(static_cast<std::size_t>(count));
-        }
-        return true;
-    };
+    const int fd = static_cast<int>(stream);
     for (std::size_t feed; (feed = text.find('\n')) != std::string_view::npos;) {
-        if (!write_all(text.substr(0, feed)) || !write_all("\r\n"))
+        if (!write_all_bytes(fd, text.substr(0, feed)) || !write_all_bytes(fd, "\r\n"))
             return false;
         text.remove_prefix(feed + 1);
     }
-    return write_all(text);
+    return write_all_bytes(fd, text);
 }
 
 std::unique_ptr<byte_source> open_standard_input()
