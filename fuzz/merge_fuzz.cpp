@@ -6,7 +6,7 @@
 // reader, merge and writer in memory, with several block sizes down to one
 // byte and several output buffer sizes, and is checked against a plain model
 // that holds each whole file in memory, splits it into lines with the
-// text-mode rules and merges them with sscanf as the scanner:
+// text-mode rules and merges them with a plain model of the PDB line rules:
 // - every line and every end-of-file indicator of the reader;
 // - what each XYZ line carries into the output, and that a line whose
 //   coordinates are not padded to column 11 loses no byte of them;
@@ -17,6 +17,7 @@
 #include "line_reader.h"
 #include "merge_loop.h"
 #include "output_writer.h"
+#include "pdb_line_model.h"
 #include "run_failure.h"
 
 #include <algorithm>
@@ -94,28 +95,6 @@ private:
     std::size_t next_ = 0;
     bool eof_ = false;
 };
-
-// The model scanner: sscanf with "%*s %*d %s %s %s %s" over the line up to
-// its first NUL; a stored token over 99 characters makes the line malformed.
-bool model_scan(const std::string& line, std::string (&fields)[4])
-{
-    const std::string text = line.substr(0, line.find('\0'));
-    const std::size_t room = text.size() + 1;
-    std::vector<char> a(room, '\0'), b(room, '\0'), c(room, '\0'), d(room, '\0');
-    const int count =
-        std::sscanf(text.c_str(), "%*s %*d %s %s %s %s", a.data(), b.data(), c.data(), d.data());
-    if (count != 4)
-        return false;
-    fields[0] = a.data();  // atom name
-    fields[1] = b.data();  // residue name
-    fields[2] = c.data();  // chain identifier
-    fields[3] = d.data();  // residue sequence number
-    for (const std::string& f : fields) {
-        if (f.size() > xyzlabel::max_field_length)
-            return false;
-    }
-    return true;
-}
 
 // The tokens of an XYZ line, as [start, end) spans: runs of bytes other than
 // white space; a NUL byte is an ordinary byte.
@@ -198,22 +177,46 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
             outcome.output += *line;
     }
     std::string fields[4];
-    for (long long pdb_line_number = 1; !xyz.eof() && !pdb.eof(); ++pdb_line_number) {
-        const auto pdb_line = pdb.next_line();
-        if (!pdb_line)
-            break;
-        if (!model_scan(*pdb_line, fields)) {
-            outcome.status = 1;
-            outcome.message =
-                "Error in pdb file, line " + std::to_string(pdb_line_number) + ":\n" + *pdb_line + "\n";
-            break;
+    long long pdb_line_number = 0;
+    long long xyz_line_number = 2;
+    bool records_left = true;
+    while (!xyz.eof()) {
+        // The next atom record, passing over the other records; END, ENDMDL
+        // and the end of the file end them. A PDB file whose end-of-file
+        // indicator is set is not read again.
+        if (records_left) {
+            bool found = false;
+            while (!found && !pdb.eof()) {
+                const auto pdb_line = pdb.next_line();
+                if (!pdb_line)
+                    break;
+                ++pdb_line_number;
+                const auto kind = xyzlabel::fuzz_model::read_line(*pdb_line, fields);
+                if (kind == xyzlabel::pdb_line_kind::malformed) {
+                    outcome.status = 1;
+                    outcome.message = "Error in pdb file, line " + std::to_string(pdb_line_number) +
+                                      ":\n" + *pdb_line + "\n";
+                    return outcome;
+                }
+                if (kind == xyzlabel::pdb_line_kind::end_of_atoms)
+                    break;
+                found = kind == xyzlabel::pdb_line_kind::atom;
+            }
+            records_left = found;
         }
         const auto xyz_line = xyz.next_line();
         if (!xyz_line)
             break;
+        ++xyz_line_number;
         const std::string_view coordinates = model_coordinates(*xyz_line);
         if (coordinates.empty())
             continue;
+        if (!records_left) {
+            outcome.status = 1;
+            outcome.message = "Error: 'mol.pdb' ends before line " + std::to_string(xyz_line_number) +
+                              " of 'mol.xyz'\n";
+            return outcome;
+        }
         std::string label = fields[0] + "." + fields[1] + "." + fields[3] + "." + fields[2];
         if (label.size() < 19)
             label.append(19 - label.size(), ' ');
@@ -237,7 +240,7 @@ run_outcome run_program(std::string_view xyz_data, std::string_view pdb_data, st
         xyzlabel::output_writer out(sink, output_buffer_size, ending);
         try {
             xyzlabel::copy_header_lines(xyz, out);
-            xyzlabel::merge_atom_lines(xyz, pdb, out);
+            xyzlabel::merge_atom_lines(xyz, pdb, out, {"mol.xyz", "mol.pdb"});
             out.close();
         } catch (const xyzlabel::run_failure& failure) {
             outcome.status = 1;

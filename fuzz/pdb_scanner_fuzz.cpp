@@ -1,4 +1,5 @@
-// Fuzz target: the PDB line scanner against the C library's sscanf.
+// Fuzz target: the PDB line scanner against the C library's sscanf, and the
+// PDB line reader against a plain model of its rules.
 //
 // For every input line:
 // - with the format "%*s %*d %99s %99s %99s %99s", wherever that format
@@ -9,9 +10,13 @@
 //   stores the tokens before it and stops there, where sscanf with unbounded
 //   fields would have gone on;
 // - a NUL byte ends the line for scanning: the line scans as its part before
-//   the first NUL.
+//   the first NUL;
+// - read_pdb_line gives the model's kind of line (a fixed-column record, a
+//   record passed over, the end of the atoms, a record by white space, or
+//   malformed) and, for an atom, the model's four fields.
 
 #include "line_formats.h"
+#include "pdb_line_model.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -133,11 +138,37 @@ void check_line(std::string_view line)
     }
 }
 
+void check_record(std::string_view line)
+{
+    pdb_atom_fields fields;
+    const xyzlabel::pdb_line_kind kind = xyzlabel::read_pdb_line(line, fields);
+    std::string expected[4];
+    if (kind != xyzlabel::fuzz_model::read_line(line, expected))
+        fail("kind of line", line);
+    if (kind != xyzlabel::pdb_line_kind::atom)
+        return;
+    for (int i = 0; i < pdb_record_fields; ++i) {
+        if (field(fields, i) != expected[i])
+            fail("field of a record", line);
+    }
+    // The label may copy each field in one 16-byte block when told so.
+    if (fields.short_fields_in_long_line) {
+        for (int i = 0; i < pdb_record_fields; ++i) {
+            const std::string_view f = field(fields, i);
+            if (f.size() > 16 || f.data() < line.data() || f.data() + 16 > line.data() + line.size())
+                fail("room for a block copy", line);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     check_line(input);
+    // A line read from a file holds a line feed only at its end.
+    const std::size_t feed = input.find('\n');
+    check_record(feed == std::string_view::npos ? input : input.substr(0, feed + 1));
     return 0;
 }

@@ -37,6 +37,9 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool at_line_end(const char* p, const char* end) { return p == end || *p == '\0'; }
 
+// The block compose_atom_label copies a field in, when the line allows.
+constexpr std::size_t block_copy = 16;
+
 const char* skip_white_space(const char* p, const char* end)
 {
     while (p != end && is_white_space(*p))
@@ -103,8 +106,6 @@ int scan_bytewise(std::string_view line, pdb_atom_fields& fields)
 // bytewise scan.
 constexpr std::size_t window = 32;
 constexpr int scan_undecided = -2;
-// The block compose_atom_label copies a field in, when the line allows.
-constexpr std::size_t block_copy = 16;
 
 std::uint32_t mask_of(__m128i low, __m128i high)
 {
@@ -215,6 +216,127 @@ int parse_pdb_atom_line(std::string_view line, pdb_atom_fields& fields)
     }
 #endif
     return scan_bytewise(line, fields);
+}
+
+namespace {
+
+// The standard record names of the PDB format other than ATOM and HETATM,
+// older ones still found in archived entries included, sorted; END and
+// ENDMDL are among them and end the atom records.
+constexpr std::string_view other_record_names[] = {
+    "ANISOU", "AUTHOR", "CAVEAT", "CISPEP", "COMPND", "CONECT", "CRYST1", "DBREF",  "DBREF1",
+    "DBREF2", "END",    "ENDMDL", "EXPDTA", "FORMUL", "FTNOTE", "HEADER", "HELIX",  "HET",
+    "HETNAM", "HETSYN", "HYDBND", "JRNL",   "KEYWDS", "LINK",   "MASTER", "MDLTYP", "MODEL",
+    "MODRES", "MTRIX1", "MTRIX2", "MTRIX3", "NUMMDL", "OBSLTE", "ORIGX1", "ORIGX2", "ORIGX3",
+    "REMARK", "REVDAT", "SCALE1", "SCALE2", "SCALE3", "SEQADV", "SEQRES", "SHEET",  "SIGATM",
+    "SIGUIJ", "SITE",   "SLTBRG", "SOURCE", "SPLIT",  "SPRSDE", "SSBOND", "TER",    "TITLE",
+    "TURN",   "TVECT",
+};
+static_assert(std::ranges::is_sorted(other_record_names));
+
+// Columns 1-6 up to the line end (a line feed or a NUL byte), without
+// trailing blanks.
+std::string_view record_name(std::string_view line)
+{
+    std::string_view name = line.substr(0, 6);
+    name = name.substr(0, std::min(name.find('\n'), name.find('\0')));
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    return name;
+}
+
+// Columns 31-54 hold x, y and z as "%8.3f" writes them.
+constexpr std::size_t fixed_record_length = 54;
+constexpr std::size_t coordinates_offset = 30;
+constexpr std::size_t coordinate_width = 8;
+
+// Blanks, an optional minus, one or more digits, a full stop and three
+// digits, in eight characters.
+bool is_fixed_column_coordinate(const char* text)
+{
+    if (text[4] != '.' || !is_digit(text[3]) || !is_digit(text[5]) || !is_digit(text[6]) ||
+        !is_digit(text[7]))
+        return false;
+    std::size_t at = 0;
+    while (at < 3 && text[at] == ' ')
+        ++at;
+    if (at < 3 && text[at] == '-')
+        ++at;
+    while (at < 3 && is_digit(text[at]))
+        ++at;
+    return at == 3;
+}
+
+bool is_fixed_column_record(std::string_view line)
+{
+    if (line.size() < fixed_record_length)
+        return false;
+    const char* const text = line.data();
+    if (std::memcmp(text, "ATOM  ", 6) != 0 && std::memcmp(text, "HETATM", 6) != 0)
+        return false;
+    for (std::size_t at = coordinates_offset; at < fixed_record_length; at += coordinate_width) {
+        if (!is_fixed_column_coordinate(text + at))
+            return false;
+    }
+    // The checks above leave no room for a line feed in the first 54
+    // characters; a NUL byte before the coordinates would end the line.
+    return std::memchr(text + 6, '\0', coordinates_offset - 6) == nullptr;
+}
+
+// Columns [first, first + width) of a fixed-column record, counted from 1,
+// without leading and trailing blanks. An empty field still points into the
+// line, where the label's block copy may read from.
+std::string_view column_field(std::string_view line, std::size_t first, std::size_t width)
+{
+    std::string_view field = line.substr(first - 1, width);
+    while (!field.empty() && field.front() == ' ')
+        field.remove_prefix(1);
+    while (!field.empty() && field.back() == ' ')
+        field.remove_suffix(1);
+    return field;
+}
+
+void read_fixed_columns(std::string_view line, pdb_atom_fields& fields)
+{
+    fields.atom_name = column_field(line, 13, 4);
+    fields.residue_name = column_field(line, 18, 4);
+    fields.chain_id = column_field(line, 22, 1);
+    fields.residue_seq = column_field(line, 23, 5);
+    // Every field lies within columns 13-27 and holds at most five bytes, and
+    // the line runs to column 54 at least: 16 bytes can be read from each.
+    static_assert(27 + block_copy <= fixed_record_length);
+    fields.short_fields_in_long_line = true;
+}
+
+// The line's first token is "ATOM" or "HETATM".
+bool starts_with_atom_token(std::string_view line)
+{
+    const char* const end = line.data() + line.size();
+    const char* const start = skip_white_space(line.data(), end);
+    const std::string_view token(start, static_cast<std::size_t>(skip_token(start, end) - start));
+    return token == "ATOM" || token == "HETATM";
+}
+
+}  // namespace
+
+pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields)
+{
+    if (is_fixed_column_record(line)) {
+        read_fixed_columns(line, fields);
+        return pdb_line_kind::atom;
+    }
+    if (const std::string_view name = record_name(line);
+        std::ranges::binary_search(other_record_names, name))
+        return name == "END" || name == "ENDMDL" ? pdb_line_kind::end_of_atoms
+                                                 : pdb_line_kind::passed_over;
+    if (parse_pdb_atom_line(line, fields) != pdb_record_fields)
+        return pdb_line_kind::malformed;
+    if (fields.residue_seq.find('.') != std::string_view::npos && starts_with_atom_token(line)) {
+        fields.residue_seq = fields.chain_id;
+        // Empty, but still pointing into the line for the label's block copy.
+        fields.chain_id = fields.chain_id.substr(0, 0);
+    }
+    return pdb_line_kind::atom;
 }
 
 void compose_atom_label(const pdb_atom_fields& fields, atom_label& label)

@@ -37,6 +37,34 @@ inline constexpr int pdb_record_fields = 4;
 // past the point where scanning stopped are left as they were.
 int parse_pdb_atom_line(std::string_view line, pdb_atom_fields& fields);
 
+// What one line of a PDB file is to the merge.
+enum class pdb_line_kind {
+    atom,          // an atom record: its four fields are stored
+    passed_over,   // a standard record that is not an atom: it pairs with nothing
+    end_of_atoms,  // END or ENDMDL: the file's atom records end here
+    malformed,     // none of these: the run reports the line
+};
+
+// Reads one line of a PDB file, in this order:
+// - A fixed-column atom record is read by its columns: columns 1-6 are
+//   "ATOM  " or "HETATM", the line has at least 54 characters before its
+//   line end or a NUL byte, and columns 31-38, 39-46 and 47-54 each hold a
+//   coordinate as "%8.3f" writes it. The fields are columns 13-16 (atom
+//   name), 18-21 (residue name), 22 (chain) and 23-27 (residue number with
+//   its insertion code), each without its leading and trailing blanks; any
+//   of them may be empty (a blank chain). The alternate location (column
+//   17) and the serial are not read.
+// - A line whose record name (its first six characters, without the line
+//   end and trailing blanks) is END or ENDMDL ends the atom records; one
+//   that is any other standard record name but ATOM and HETATM (HEADER,
+//   REMARK, TER, CONECT, ...) is passed over.
+// - Any other line is scanned by parse_pdb_atom_line and is an atom when it
+//   gives four fields. When such a line starts with the token ATOM or HETATM
+//   and its residue number holds a full stop, that is the x coordinate of a
+//   record without a chain identifier: the chain is then empty and the
+//   token before it is the residue number.
+pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields);
+
 // "atom.residue.sequence.chain": the residue sequence number comes before
 // the chain identifier, the reverse of their order in the record.
 class atom_label {

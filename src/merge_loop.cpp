@@ -20,37 +20,85 @@ void copy_header_lines(line_reader& xyz, output_writer& out)
 
 namespace {
 
-// The line is shown from the reader's buffer where it lies, not copied: a
-// line that could be read can always be reported.
-[[noreturn]] void report_malformed(std::int64_t pdb_line_number, std::string_view line)
+// The atom records of a PDB file, one per call, passing over the records
+// that are not atoms.
+class pdb_atom_records {
+public:
+    explicit pdb_atom_records(line_reader& pdb) : pdb_(pdb) {}
+
+    // The next atom record's fields; false once the records have run out:
+    // at the end of the file or at END or ENDMDL, and also when the file's
+    // end-of-file indicator is set, which only a read that ran into the end
+    // sets. A malformed line throws.
+    bool next(pdb_atom_fields& fields)
+    {
+        while (!ended_ && !pdb_.eof()) {
+            const auto line = pdb_.next_line();
+            if (!line)
+                break;
+            ++line_number_;
+            switch (read_pdb_line(*line, fields)) {
+            case pdb_line_kind::atom:
+                return true;
+            case pdb_line_kind::passed_over:
+                continue;
+            case pdb_line_kind::end_of_atoms:
+                ended_ = true;
+                break;
+            case pdb_line_kind::malformed:
+                report_malformed(*line);
+            }
+        }
+        ended_ = true;
+        return false;
+    }
+
+private:
+    // The line is shown from the reader's buffer where it lies, not copied:
+    // a line that could be read can always be reported.
+    [[noreturn]] void report_malformed(std::string_view line) const
+    {
+        throw run_failure("Error in pdb file, line " + std::to_string(line_number_) + ":\n", line);
+    }
+
+    line_reader& pdb_;
+    std::int64_t line_number_ = 0;
+    bool ended_ = false;
+};
+
+[[noreturn]] void report_records_ran_out(const input_names& names, std::int64_t xyz_line_number)
 {
-    throw run_failure("Error in pdb file, line " + std::to_string(pdb_line_number) + ":\n", line);
+    throw run_failure("Error: '" + std::string(names.pdb) + "' ends before line " +
+                      std::to_string(xyz_line_number) + " of '" + std::string(names.xyz) + "'\n");
 }
 
 }  // namespace
 
-void merge_atom_lines(line_reader& xyz, line_reader& pdb, output_writer& out)
+void merge_atom_lines(line_reader& xyz, line_reader& pdb, output_writer& out,
+                      const input_names& names)
 {
+    pdb_atom_records records(pdb);
     pdb_atom_fields fields;
     atom_label label;
-    // The PDB line is read and scanned before its XYZ partner, and the loop
-    // stops on the files' end-of-file indicators, which are set only by a read
-    // that ran into the end. So when the XYZ file's last line ends with a line
-    // feed, one PDB line past the last pair is still read and checked: a
-    // trailing END record is reported as malformed.
-    for (std::int64_t pdb_line_number = 1; !xyz.eof() && !pdb.eof(); ++pdb_line_number) {
-        const auto pdb_line = pdb.next_line();
-        if (!pdb_line)
-            return;
-        if (parse_pdb_atom_line(*pdb_line, fields) != pdb_record_fields)
-            report_malformed(pdb_line_number, *pdb_line);
+    // The two header lines come before the first atom line.
+    std::int64_t xyz_line_number = 2;
+    bool have_records = true;
+    // The PDB record is read before its XYZ partner, and the loop stops on the
+    // XYZ file's end-of-file indicator, which is set only by a read that ran
+    // into the end. So when the XYZ file's last line ends with a line feed,
+    // one PDB line past the last pair is still read and checked.
+    while (!xyz.eof()) {
+        have_records = have_records && records.next(fields);
         const auto xyz_line = xyz.next_line();
         if (!xyz_line)
             return;
+        ++xyz_line_number;
         // A line without coordinates drops its pair.
         const std::string_view coordinates = xyz_coordinates(*xyz_line);
         if (coordinates.empty())
             continue;
+        if (!have_records)
+            report_records_ran_out(names, xyz_line_number);
         compose_atom_label(fields, label);
         write_atom_line(out, label, coordinates);
     }

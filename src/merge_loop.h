@@ -1,6 +1,8 @@
 #ifndef XYZLABEL_MERGE_LOOP_H
 #define XYZLABEL_MERGE_LOOP_H
 
+#include <string_view>
+
 namespace xyzlabel {
 
 class line_reader;
@@ -10,12 +12,24 @@ class output_writer;
 // unchanged; copies what there is when the file has fewer.
 void copy_header_lines(line_reader& xyz, output_writer& out);
 
-// Pairs the k-th PDB line with the k-th XYZ atom line and writes one
-// labelled line per pair, until either file runs out. An XYZ line that
-// carries no coordinates drops its pair. A PDB line that is not a record
-// throws run_failure with "Error in pdb file, line N:" and the line, which
-// it shows from `pdb`'s buffer: write the failure out before `pdb` reads on.
-void merge_atom_lines(line_reader& xyz, line_reader& pdb, output_writer& out);
+// The names the merge's messages give the two input files.
+struct input_names {
+    std::string_view xyz;
+    std::string_view pdb;
+};
+
+// Pairs the PDB file's k-th atom record with the k-th XYZ atom line and
+// writes one labelled line per pair, until either file runs out. Records
+// that are not atoms (HEADER, TER, CONECT, ...) pair with nothing; END or
+// ENDMDL ends the atom records as the end of the file does. An XYZ line that
+// carries no coordinates drops its pair. Throws run_failure:
+// - "Error in pdb file, line N:" and the line, for a PDB line that is none
+//   of these, which it shows from `pdb`'s buffer: write the failure out
+//   before `pdb` reads on;
+// - "Error: 'PDB' ends before line N of 'XYZ'" when the atom records have
+//   run out and an XYZ line still carries coordinates.
+void merge_atom_lines(line_reader& xyz, line_reader& pdb, output_writer& out,
+                      const input_names& names);
 
 }  // namespace xyzlabel
 

@@ -110,7 +110,7 @@ int run(line_reader& answers)
     output_writer out(output_sink);
     try {
         copy_header_lines(xyz, out);
-        merge_atom_lines(xyz, pdb, out);
+        merge_atom_lines(xyz, pdb, out, {xyz_name, pdb_name});
     } catch (const run_failure& failure) {
         // Told here, while the PDB reader still holds the line it may show.
         tell(failure);

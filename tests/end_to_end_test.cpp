@@ -130,12 +130,24 @@ INSTANTIATE_TEST_SUITE_P(
         run_case{"the same with CR LF line ends",
                  {{"mol.xyz", with_crlf(layouts_xyz)}, {"mol.pdb", layouts_pdb}}, "mol\nmol.lab\n",
                  both_prompts, "", 0, "mol.lab", layouts_listing},
-        run_case{"a final END record is reported after every pair was written",
-                 {{"mol.xyz", xyz_text}, {"mol.pdb", pdb_text + "END\n"}}, "mol\nmol.lab\n", both_prompts,
-                 "Error in pdb file, line 3:\nEND\n\n", 1, "mol.lab", listing},
-        run_case{"the END record is not reached when the XYZ file lacks its last line feed",
-                 {{"mol.xyz", xyz_text.substr(0, xyz_text.size() - 1)}, {"mol.pdb", pdb_text + "END\n"}},
-                 "mol\nmol.lab\n", both_prompts, "", 0, "mol.lab", listing.substr(0, listing.size() - 1)},
+        run_case{"a whole entry: records that are not atoms are passed over",
+                 {{"mol.xyz", xyz_text},
+                  {"mol.pdb", "HEADER    PEPTIDE\nCRYST1    1.000    1.000    1.000  90.00  90.00  90.00 P 1\n"
+                              "MODEL        1\n" + pdb_text + "TER\nENDMDL\nMODEL        2\n" + pdb_text +
+                              "ENDMDL\nCONECT    1    2\nEND\n"}},
+                 "mol\nmol.lab\n", both_prompts, "", 0, "mol.lab", listing},
+        run_case{"a PDB file with fewer atoms: the pairs before are kept",
+                 {{"mol.xyz", xyz_text}, {"mol.pdb", pdb_text.substr(0, pdb_text.find('\n') + 1) + "END\n"}},
+                 "mol\nmol.lab\n", both_prompts, "Error: 'mol.pdb' ends before line 4 of 'mol.xyz'\n", 1,
+                 "mol.lab", listing.substr(0, listing.rfind("CA."))},
+        run_case{"a blank chain column",
+                 {{"mol.xyz", xyz_text},
+                  {"mol.pdb", "ATOM      1  N   MET     1      11.104  13.207   2.100  1.00 20.00           N\n"
+                              "HETATM10000  CA  MET     1      12.560  13.207   2.100  1.00 20.00           C\n"}},
+                 "mol\nmol.lab\n", both_prompts, "", 0, "mol.lab",
+                 "2\ndipeptide fragment\n"
+                 "N.MET.1.                11.104   13.207    2.100\n"
+                 "CA.MET.1.               12.560   13.207    2.100\n"},
         run_case{"a short XYZ line drops its pair",
                  {{"mol.xyz", "2\nt\nN         1\n" "shortline\n" "C         2\n"},
                   {"mol.pdb", "ATOM 1 N A 1 1\nATOM 2 X B 2 2\nATOM 3 C C 3 3\n"}},

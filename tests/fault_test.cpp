@@ -219,8 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A failure after some pairs is told first; that those pairs could
         // not be saved either must be told too, not hidden behind it.
         fault_case{"a malformed PDB line with the output on a full device",
-                   posix_only(no_full_device, molecule(xyz_text, pdb_record + "END\n")), "mol\n/dev/full\n",
-                   both_prompts, "Error in pdb file, line 2:\nEND\n\nError: cannot write '/dev/full'\n", 1,
+                   posix_only(no_full_device, molecule(xyz_text, pdb_record + "BOGUS\n")), "mol\n/dev/full\n",
+                   both_prompts, "Error in pdb file, line 2:\nBOGUS\n\nError: cannot write '/dev/full'\n", 1,
                    std::nullopt},
         fault_case{"an input that fails when read with the output on a full device",
                    posix_only(no_full_device,
@@ -481,8 +481,8 @@ INSTANTIATE_TEST_SUITE_P(
                    std::pair{"out", ""}},
         fault_case{"an empty XYZ file", molecule("", pdb_text), "mol\nout\n", both_prompts, "", 0,
                    std::pair{"out", ""}},
-        fault_case{"an empty PDB file", molecule(xyz_text, ""), "mol\nout\n", both_prompts, "", 0,
-                   std::pair{"out", xyz_header}},
+        fault_case{"an empty PDB file", molecule(xyz_text, ""), "mol\nout\n", both_prompts,
+                   "Error: 'mol.pdb' ends before line 3 of 'mol.xyz'\n", 1, std::pair{"out", xyz_header}},
         fault_case{"a PDB file of binary noise", molecule(xyz_text, noise), "mol\nout\n", both_prompts,
                    "Error in pdb file, line 1:\n" + first_line_as_read(noise) + "\n", 1,
                    std::pair{"out", xyz_header}}),

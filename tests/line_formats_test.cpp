@@ -181,6 +181,141 @@ std::string label_of(const pdb_atom_fields& fields)
     return std::string(label.view());
 }
 
+// What read_pdb_line makes of a line: the label of an atom record, or the
+// kind of any other line.
+std::string read_as(std::string_view line)
+{
+    pdb_atom_fields fields;
+    switch (read_pdb_line(line, fields)) {
+    case pdb_line_kind::atom:
+        return label_of(fields);
+    case pdb_line_kind::passed_over:
+        return "(passed over)";
+    case pdb_line_kind::end_of_atoms:
+        return "(end of atoms)";
+    case pdb_line_kind::malformed:
+        break;
+    }
+    return "(malformed)";
+}
+
+struct record_case {
+    const char* what;
+    std::string line;
+    std::string expected;  // the label, or the kind of line in parentheses
+};
+
+std::ostream& operator<<(std::ostream& os, const record_case& c) { return os << c.what; }
+
+class record_table : public ::testing::TestWithParam<record_case> {};
+
+TEST_P(record_table, gives_the_label_of_the_record_or_the_kind_of_line)
+{
+    const record_case& c = GetParam();
+    EXPECT_EQ(read_as(c.line), c.expected);
+}
+
+// Records as real files write them, each read by its columns. Scanning them
+// by white space instead gives the labels in the comments.
+INSTANTIATE_TEST_SUITE_P(
+    fixed_column_records, record_table,
+    ::testing::Values(
+        record_case{"a chain identifier",  // the row every other row differs from
+                    "ATOM      1  N   MET A   1      11.104  13.207   2.100  1.00 20.00           N\n",
+                    "N.MET.1.A"},
+        record_case{"a blank chain",  // N.SER.17.166.4
+                    "ATOM      1  N   SER     4      17.166  -7.606  -4.933  1.00 20.00           N\n",
+                    "N.SER.4."},
+        record_case{"a chain fused with a four-digit residue number",  // O.HOH.-1.500.W1000
+                    "HETATM 9876  O   HOH W1000      -1.500   2.250   3.000  1.00 20.00           O\n",
+                    "O.HOH.1000.W"},
+        record_case{"an alternate location fused with the residue name",  // CA.ATHR.12.A
+                    "ATOM      2  CA ATHR A  12       1.000   2.000   3.000  0.50 20.00           C\n",
+                    "CA.THR.12.A"},
+        record_case{"an insertion code",
+                    "ATOM      3  CB  ASN B  52A      1.000   2.000   3.000  1.00 20.00           C\n",
+                    "CB.ASN.52A.B"},
+        record_case{"a four-letter residue name fused with the chain",  // OH2.TIP3W.1.1.000
+                    "ATOM      4  OH2 TIP3W   1       1.000   2.000   3.000  1.00 20.00\n",
+                    "OH2.TIP3.1.W"},
+        record_case{"a five-digit serial fused with HETATM",  // malformed
+                    "HETATM10000  O   HOH A 301       1.000   2.000   3.000  1.00 20.00           O\n",
+                    "O.HOH.301.A"},
+        record_case{"a hybrid-36 serial and residue number",  // CA.GLY.1.000.AA000
+                    "ATOM  A0000  CA  GLY AA000       1.000   2.000   3.000  1.00 20.00           C\n",
+                    "CA.GLY.A000.A"},
+        record_case{"an atom name starting with a digit",
+                    "ATOM      5 1HB  ALA A   1       1.000   2.000   3.000  1.00 20.00           H\n",
+                    "1HB.ALA.1.A"},
+        record_case{"coordinates filling their columns",
+                    "ATOM      6  N   ALA    17    -999.999-100.500 999.999  1.00 20.00           N\n",
+                    "N.ALA.17."},
+        record_case{"exactly 54 characters and no line feed",
+                    "HETATM 9876  O   HOH W1000      -1.500   2.250   3.000", "O.HOH.1000.W"},
+        record_case{"exactly 54 characters and a line feed",
+                    "HETATM 9876  O   HOH W1000      -1.500   2.250   3.000\n", "O.HOH.1000.W"},
+        record_case{"a NUL byte after column 54 is not looked at",
+                    "HETATM 9876  O   HOH W1000      -1.500   2.250   3.000\0  1.00\n"s,
+                    "O.HOH.1000.W"}));
+
+// Lines that are not fixed-column records are scanned by white space, as
+// hand-made files and files with shifted columns need.
+INSTANTIATE_TEST_SUITE_P(
+    records_read_by_white_space, record_table,
+    ::testing::Values(
+        record_case{"53 characters: too short for the columns",
+                    "HETATM 9876  O   HOH W1000      -1.500   2.250   3.00\n", "O.HOH.W1000."},
+        record_case{"a NUL byte before column 54 ends the line",
+                    "HETATM 9876  O   HOH W1000      -1.500   2.250 \0 3.000\n"s, "O.HOH.W1000."},
+        record_case{"a NUL byte before the atom name", "ATOM   \0  1  N   SER A   4      17.166  -7.606  -4.933\n"s,
+                    "(malformed)"},
+        record_case{"two decimals instead of three",
+                    "ATOM      1  N   SER A   4      17.16   -7.60   -4.93  1.00 20.00\n", "N.SER.4.A"},
+        record_case{"a coordinate with a blank inside",
+                    "ATOM      1  N   SER     4      17 166  -7.606  -4.933  1.00 20.00\n", "N.SER.17.4"},
+        record_case{"ATOM in lower case", "atom      1  N   SER     4      17.166  -7.606  -4.933\n",
+                    "N.SER.17.166.4"},
+        record_case{"columns shifted by one, no chain: the x coordinate is not the residue number",
+                    "ATOM      1 HH31 ACE     1     -4.164   0.462   0.807  1.00  0.00\n", "HH31.ACE.1."},
+        record_case{"separated by single blanks", "ATOM 1 N MET A 1 1.0 2.0 3.0\n", "N.MET.1.A"},
+        record_case{"HETATM without a chain", "HETATM 1 O WAT 1 2.573 -1.034 -1.721\n", "O.WAT.1."},
+        record_case{"blanks before ATOM, no chain", "  ATOM 1 N MET 7 -1.5 2 3\n", "N.MET.7."},
+        record_case{"six tokens only, the sixth with a full stop", "ATOM 1 N MET 1 2.5", "N.MET.1."},
+        record_case{"another first token keeps the x coordinate", "ATOMX 1 N MET 1 2.5\n", "N.MET.2.5.1"},
+        record_case{"five tokens", "ATOM 1 N MET A\n", "(malformed)"},
+        record_case{"an empty line", "\n", "(malformed)"},
+        record_case{"a blank line", "   \n", "(malformed)"}));
+
+// Standard records that are not atoms, by their record name in columns 1-6.
+INSTANTIATE_TEST_SUITE_P(
+    other_records, record_table,
+    ::testing::Values(
+        record_case{"END", "END\n", "(end of atoms)"},
+        record_case{"END without a line feed", "END", "(end of atoms)"},
+        record_case{"END padded with blanks", "END                                      \n", "(end of atoms)"},
+        record_case{"ENDMDL", "ENDMDL\n", "(end of atoms)"},
+        record_case{"END before a NUL byte", "END\0 1 N MET A 1\n"s, "(end of atoms)"},
+        record_case{"TER with its fields", "TER      17      SER A   3\n", "(passed over)"},
+        record_case{"TER alone", "TER\n", "(passed over)"},
+        record_case{"HEADER", "HEADER    PEPTIDE                                 14-DEC-26   XXXX\n",
+                    "(passed over)"},
+        record_case{"CRYST1, which scans as an atom by white space",
+                    "CRYST1   50.000   60.000   70.000  90.00  90.00  90.00 P 1           1\n",
+                    "(passed over)"},
+        record_case{"REMARK with a number and four words, which scans as an atom",
+                    "REMARK   2 RESOLUTION. 1.90 ANGSTROMS. TEST\n", "(passed over)"},
+        record_case{"MODEL", "MODEL        1\n", "(passed over)"},
+        record_case{"ANISOU, which scans as an atom",
+                    "ANISOU    1  N   MET A   1     2406   1892   1614    198    519   -328       N\n",
+                    "(passed over)"},
+        record_case{"CONECT", "CONECT    1    2    3\n", "(passed over)"},
+        record_case{"MASTER", "MASTER      0    0    0    0    0    0    0    0    2    0    0    0\n",
+                    "(passed over)"},
+        record_case{"HET, a name shorter than six", "HET    HOH  A 301       1\n", "(passed over)"},
+        record_case{"FTNOTE, an older record", "FTNOTE   1 SEE REMARK 5\n", "(passed over)"},
+        record_case{"a name that only starts like END", "ENDS\n", "(malformed)"},
+        record_case{"a record name after a blank", " END\n", "(malformed)"}));
+
 TEST(compose_atom_label, puts_the_residue_number_before_the_chain)
 {
     EXPECT_EQ(label_of({"CA", "GLY", "B", "12"}), "CA.GLY.12.B");

@@ -1,6 +1,7 @@
 #include "merge_loop.h"
 
 #include "line_reader.h"
+#include "crlf.h"
 #include "native_line_ends.h"
 #include "output_writer.h"
 #include "run_failure.h"
@@ -15,6 +16,7 @@ namespace xyzlabel {
 namespace {
 
 using namespace std::string_literals;
+using testing::with_crlf;
 
 struct merge_result {
     std::string output;
@@ -46,7 +48,7 @@ merge_result merge(const std::string& xyz_text, const std::string& pdb_text, std
     merge_result result;
     try {
         copy_header_lines(xyz, out);
-        merge_atom_lines(xyz, pdb, out);
+        merge_atom_lines(xyz, pdb, out, {"mol.xyz", "mol.pdb"});
     } catch (const run_failure& failure) {
         result.message = failure.message();
     }
@@ -72,27 +74,75 @@ struct merge_case {
 
 std::ostream& operator<<(std::ostream& os, const merge_case& c) { return os << c.what; }
 
+// A whole entry as the archive gives it: records before the atoms, two
+// models with two chains each, and records after them.
+const std::string entry =
+    "HEADER    PEPTIDE                                 14-DEC-26   XXXX\n"
+    "TITLE     TWO CHAINS, TWO MODELS\n"
+    "REMARK   2 RESOLUTION. NOT APPLICABLE.\n"
+    "CRYST1    1.000    1.000    1.000  90.00  90.00  90.00 P 1           1\n"
+    "MODEL        1\n"
+    "ATOM      1  N   MET A   1      11.104  13.207   2.100  1.00 20.00           N\n"
+    "ATOM      2  CA  MET A   1      12.560  13.207   2.100  1.00 20.00           C\n"
+    "TER       3      MET A   1\n"
+    "HETATM    4  O   HOH B1000       0.500  -1.250  10.000  1.00 20.00           O\n"
+    "TER       5      HOH B1000\n"
+    "ENDMDL\n"
+    "MODEL        2\n"
+    "ATOM      1  N   GLY A   1      21.104  13.207   2.100  1.00 20.00           N\n"
+    "ATOM      2  CA  GLY A   1      22.560  13.207   2.100  1.00 20.00           C\n"
+    "TER       3      GLY A   1\n"
+    "HETATM    4  O   HOH B1000       0.500  -1.250  10.000  1.00 20.00           O\n"
+    "ENDMDL\n"
+    "CONECT    1    2\n"
+    "MASTER        0    0    0    0    0    0    0    0    4    2    2    0\n"
+    "END\n";
+const std::string entry_xyz = "3\nfirst model\n" + xyz_n + xyz_c + "O              0.500   -1.250   10.000\n";
+const std::string entry_listing = "3\nfirst model\n" + out_n + out_ca + "O.HOH.1000.B             0.500   -1.250   10.000\n";
+
+std::string ran_out(int xyz_line_number)
+{
+    return "Error: 'mol.pdb' ends before line " + std::to_string(xyz_line_number) + " of 'mol.xyz'\n";
+}
+
 const std::vector<merge_case> merge_cases = {
     {"one labelled line per pair", header + xyz_n + xyz_c, pdb_n + pdb_ca, {header + out_n + out_ca, ""}},
-    {"a final END record is read and reported after every pair was written", header + xyz_n + xyz_c,
-     pdb_n + pdb_ca + "END\n", {header + out_n + out_ca, "Error in pdb file, line 3:\nEND\n\n"}},
-    {"the END record is never read when the XYZ file ends without a line feed",
+    {"a whole entry gives its first model", entry_xyz, entry, {entry_listing, ""}},
+    {"a whole entry with CR LF line ends", entry_xyz, with_crlf(entry), {entry_listing, ""}},
+    {"a final END record ends the atom records", header + xyz_n + xyz_c, pdb_n + pdb_ca + "END\n",
+     {header + out_n + out_ca, ""}},
+    {"a final END record after an XYZ file without a final line feed",
      header + xyz_n + xyz_c.substr(0, xyz_c.size() - 1), pdb_n + pdb_ca + "END\n",
      {header + out_n + out_ca.substr(0, out_ca.size() - 1), ""}},
-    {"XYZ atom lines past the last PDB line are not written", header + xyz_n + xyz_c, pdb_n,
-     {header + out_n, ""}},
+    {"a line past the last pair is read and checked when the XYZ file ends with a line feed",
+     header + xyz_n + xyz_c, pdb_n + pdb_ca + "BOGUS\n",
+     {header + out_n + out_ca, "Error in pdb file, line 3:\nBOGUS\n\n"}},
+    {"but not when it ends without one", header + xyz_n + xyz_c.substr(0, xyz_c.size() - 1),
+     pdb_n + pdb_ca + "BOGUS\n", {header + out_n + out_ca.substr(0, out_ca.size() - 1), ""}},
+    {"XYZ atom lines past the last atom record are reported, the pairs before kept",
+     header + xyz_n + xyz_c, pdb_n, {header + out_n, ran_out(4)}},
+    {"the same past an END record, with records after it", header + xyz_n + xyz_c + xyz_c,
+     pdb_n + "TER\nEND\n" + pdb_ca, {header + out_n, ran_out(4)}},
+    {"blank lines past the last atom record are passed over", header + xyz_n + xyz_c + "\n   \n",
+     pdb_n + pdb_ca + "END\n", {header + out_n + out_ca, ""}},
+    {"a line with coordinates after blank ones past the last record",
+     header + xyz_n + "\n" + "\n" + xyz_c, pdb_n + "END\n", {header + out_n, ran_out(6)}},
+    {"an empty PDB file", header + xyz_n, "", {header, ran_out(3)}},
+    {"a PDB file of passed-over records only", header + xyz_n, "HEADER    PEPTIDE\nEND\n", {header, ran_out(3)}},
     {"a short XYZ line drops its pair and later lines keep their true numbers",
-     header + xyz_n + "\n" + "123456789\n" + xyz_c + xyz_c, pdb_n + pdb_n + pdb_n + pdb_ca + "TER\n",
-     {header + out_n + out_ca, "Error in pdb file, line 5:\nTER\n\n"}},
+     header + xyz_n + "\n" + "123456789\n" + xyz_c + xyz_c, pdb_n + pdb_n + pdb_n + pdb_ca + "TER\nBOGUS\n",
+     {header + out_n + out_ca, "Error in pdb file, line 6:\nBOGUS\n\n"}},
     {"a malformed first line leaves the header alone in the output", header + xyz_n,
-     "HEADER    PEPTIDE\n" + pdb_n, {header, "Error in pdb file, line 1:\nHEADER    PEPTIDE\n\n"}},
+     "ATOM 1 N MET A\n" + pdb_n, {header, "Error in pdb file, line 1:\nATOM 1 N MET A\n\n"}},
+    {"a malformed line among passed-over records is reported with its own line number",
+     header + xyz_n + xyz_c, "HEADER    PEPTIDE\nREMARK   1\n" + pdb_n + "TER\nCONECT    1    2\nBOGUS\n" + pdb_ca,
+     {header + out_n, "Error in pdb file, line 6:\nBOGUS\n\n"}},
     {"an empty XYZ file writes nothing", "", pdb_n, {"", ""}},
     {"an XYZ file of one line", "2", pdb_n, {"2", ""}},
-    {"a header that ends in a line feed still has the first PDB line checked", header, "END\n",
-     {header, "Error in pdb file, line 1:\nEND\n\n"}},
-    {"a header without a final line feed stops before the PDB file", "2\ntitle", "END\n",
+    {"a header that ends in a line feed still has the first PDB line checked", header, "BOGUS\n",
+     {header, "Error in pdb file, line 1:\nBOGUS\n\n"}},
+    {"a header without a final line feed stops before the PDB file", "2\ntitle", "BOGUS\n",
      {"2\ntitle", ""}},
-    {"an empty PDB file", header + xyz_n, "", {header, ""}},
     {"a PDB file that ends without a line feed", header + xyz_n + xyz_c,
      pdb_n + pdb_ca.substr(0, pdb_ca.size() - 1), {header + out_n + out_ca, ""}},
     {"long lines are never split", header + "C         " + std::string(300, '1') + "\n",
@@ -109,10 +159,14 @@ const std::vector<merge_case> merge_cases = {
      "ATOM 1 " + std::string(100, 'N') + " MET A 1\n",
      {header, "Error in pdb file, line 1:\nATOM 1 " + std::string(100, 'N') + " MET A 1\n\n"}},
     {"Ctrl-Z ends the XYZ data", header + xyz_n + "\x1a" + xyz_c, pdb_n + pdb_ca, {header + out_n, ""}},
-    {"Ctrl-Z ends the PDB data", header + xyz_n + xyz_c, pdb_n + "\x1a" + pdb_ca, {header + out_n, ""}},
+    {"Ctrl-Z ends the PDB data", header + xyz_n + xyz_c, pdb_n + "\x1a" + pdb_ca, {header + out_n, ran_out(4)}},
     {"a lone CR is an ordinary character of the line", header + "C         1\r2\n", pdb_n,
      {header + "N.MET.1.A           1\r2\n", ""}},
     {"CR LF in the header is read as LF", "2\r\ntitle\r\n" + xyz_n, pdb_n, {"2\ntitle\n" + out_n, ""}},
+    {"a PDB file with CR LF line ends, records passed over and a blank chain", header + xyz_n + xyz_c,
+     "REMARK   1 MADE BY HAND\r\n" + pdb_n.substr(0, pdb_n.size() - 1) + "\r\nTER\r\n" +
+         "ATOM      2  CA  MET     1      12.560  13.207   2.100\r\nEND\r\n",
+     {header + out_n + "CA.MET.1.               12.560   13.207    2.100\n", ""}},
 };
 
 class merge_table : public ::testing::TestWithParam<merge_case> {};
@@ -140,7 +194,7 @@ TEST(merge_atom_lines, shows_a_malformed_line_where_it_lies)
     output_writer out(sink);
     copy_header_lines(xyz, out);
     try {
-        merge_atom_lines(xyz, pdb, out);
+        merge_atom_lines(xyz, pdb, out, {"mol.xyz", "mol.pdb"});
         ADD_FAILURE() << "the malformed line was not reported";
     } catch (const run_failure& failure) {
         // Compared by size first, so that a failure report stays short.
@@ -158,7 +212,7 @@ TEST(merge_atom_lines, shows_a_malformed_line_where_it_lies)
 
 // Every combination of line ends across the two files. A file that ends
 // without a line feed has its end-of-file indicator set by its last line,
-// which stops the loop before the trailing END record of the PDB file.
+// which stops the loop before the malformed last line of the PDB file.
 TEST(merge_atom_lines, every_combination_of_line_ends)
 {
     struct ending {
@@ -176,14 +230,14 @@ TEST(merge_atom_lines, every_combination_of_line_ends)
         return text;
     };
     const std::vector<std::string> xyz_lines = {"2", "title", "N         1 2 3", "C         4 5 6"};
-    const std::vector<std::string> pdb_lines = {"ATOM 1 N MET A 1", "ATOM 2 CA MET A 1", "END"};
+    const std::vector<std::string> pdb_lines = {"ATOM 1 N MET A 1", "ATOM 2 CA MET A 1", "BOGUS"};
     for (const ending& xyz_end : endings) {
         for (const ending& pdb_end : endings) {
             const std::string last_line_end = xyz_end.final_line_feed ? "\n" : "";
             merge_result expected{"2\ntitle\nN.MET.1.A           1 2 3\nCA.MET.1.A          4 5 6" + last_line_end,
                                   ""};
             if (xyz_end.final_line_feed)
-                expected.message = "Error in pdb file, line 3:\nEND" + std::string(pdb_end.final_line_feed ? "\n" : "") + "\n";
+                expected.message = "Error in pdb file, line 3:\nBOGUS" + std::string(pdb_end.final_line_feed ? "\n" : "") + "\n";
             EXPECT_EQ(merge(file(xyz_lines, xyz_end), file(pdb_lines, pdb_end), 5), as_written(expected))
                 << "XYZ " << xyz_end.name << ", PDB " << pdb_end.name;
         }

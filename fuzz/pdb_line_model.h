@@ -1,0 +1,127 @@
+#ifndef XYZLABEL_FUZZ_PDB_LINE_MODEL_H
+#define XYZLABEL_FUZZ_PDB_LINE_MODEL_H
+
+// A plain model of how the program reads a PDB line, for the fuzz targets:
+// written for clarity, from the documented rules, with the C library's sscanf
+// as the white-space scanner.
+
+#include "line_formats.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xyzlabel::fuzz_model {
+
+// sscanf with "%*s %*d %s %s %s %s" over the line up to its first NUL; a
+// stored token over 99 characters makes the line malformed.
+inline bool scan_tokens(std::string_view line, std::string (&fields)[4])
+{
+    const std::string text(line.substr(0, line.find('\0')));
+    const std::size_t room = text.size() + 1;
+    std::vector<char> a(room, '\0'), b(room, '\0'), c(room, '\0'), d(room, '\0');
+    const int count =
+        std::sscanf(text.c_str(), "%*s %*d %s %s %s %s", a.data(), b.data(), c.data(), d.data());
+    if (count != 4)
+        return false;
+    fields[0] = a.data();  // atom name
+    fields[1] = b.data();  // residue name
+    fields[2] = c.data();  // chain identifier
+    fields[3] = d.data();  // residue sequence number
+    for (const std::string& f : fields) {
+        if (f.size() > max_field_length)
+            return false;
+    }
+    return true;
+}
+
+inline std::string trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+inline bool all_digits(std::string_view text)
+{
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// Eight characters as "%8.3f" writes a number: blanks, then an optional
+// minus, then at least one digit, a full stop and three digits.
+inline bool is_coordinate(std::string_view text)
+{
+    if (text.size() != 8 || text[4] != '.' || !all_digits(text.substr(5)))
+        return false;
+    std::string_view whole = text.substr(0, 4);
+    while (!whole.empty() && whole.front() == ' ')
+        whole.remove_prefix(1);
+    if (!whole.empty() && whole.front() == '-')
+        whole.remove_prefix(1);
+    return !whole.empty() && all_digits(whole);
+}
+
+inline std::string first_token(std::string_view text)
+{
+    char token[512] = {};
+    const std::string copy(text.substr(0, std::min<std::size_t>(text.find('\0'), 500)));
+    if (std::sscanf(copy.c_str(), "%500s", token) != 1)
+        return {};
+    return token;
+}
+
+inline pdb_line_kind read_line(std::string_view line, std::string (&fields)[4])
+{
+    std::string_view text = line;
+    if (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    const std::string_view before_nul = text.substr(0, text.find('\0'));
+
+    const std::string_view record = before_nul.substr(0, 6);
+    if (before_nul.size() >= 54 && (record == "ATOM  " || record == "HETATM") &&
+        is_coordinate(before_nul.substr(30, 8)) && is_coordinate(before_nul.substr(38, 8)) &&
+        is_coordinate(before_nul.substr(46, 8))) {
+        fields[0] = trimmed(before_nul.substr(12, 4));
+        fields[1] = trimmed(before_nul.substr(17, 4));
+        fields[2] = trimmed(before_nul.substr(21, 1));
+        fields[3] = trimmed(before_nul.substr(22, 5));
+        return pdb_line_kind::atom;
+    }
+
+    std::string name(record);
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    static const std::set<std::string> others = {
+        "HEADER", "OBSLTE", "TITLE",  "SPLIT",  "CAVEAT", "COMPND", "SOURCE", "KEYWDS",
+        "EXPDTA", "NUMMDL", "MDLTYP", "AUTHOR", "REVDAT", "SPRSDE", "JRNL",   "REMARK",
+        "DBREF",  "DBREF1", "DBREF2", "SEQADV", "SEQRES", "MODRES", "HET",    "HETNAM",
+        "HETSYN", "FORMUL", "HELIX",  "SHEET",  "SSBOND", "LINK",   "CISPEP", "SITE",
+        "CRYST1", "ORIGX1", "ORIGX2", "ORIGX3", "SCALE1", "SCALE2", "SCALE3", "MTRIX1",
+        "MTRIX2", "MTRIX3", "MODEL",  "ANISOU", "SIGATM", "SIGUIJ", "TER",    "CONECT",
+        "MASTER", "FTNOTE", "HYDBND", "SLTBRG", "TURN",   "TVECT"};
+    if (name == "END" || name == "ENDMDL")
+        return pdb_line_kind::end_of_atoms;
+    if (others.count(name) != 0)
+        return pdb_line_kind::passed_over;
+
+    if (!scan_tokens(line, fields))
+        return pdb_line_kind::malformed;
+    const std::string first = first_token(line);
+    if ((first == "ATOM" || first == "HETATM") && fields[3].find('.') != std::string::npos) {
+        fields[3] = fields[2];
+        fields[2].clear();
+    }
+    return pdb_line_kind::atom;
+}
+
+}  // namespace xyzlabel::fuzz_model
+
+#endif
