@@ -13,7 +13,8 @@
 //   the first NUL;
 // - read_pdb_line gives the model's kind of line (a fixed-column record, a
 //   record passed over, the end of the atoms, a record by white space, or
-//   malformed) and, for an atom, the model's four fields.
+//   malformed) and, for an atom, the model's four fields; the fixed-column
+//   test read from bit masks agrees with the one read byte by byte.
 
 #include "line_formats.h"
 #include "pdb_line_model.h"
@@ -145,6 +146,16 @@ void check_record(std::string_view line)
     std::string expected[4];
     if (kind != xyzlabel::fuzz_model::read_line(line, expected))
         fail("kind of line", line);
+    // The columns read byte by byte, as where the processor has no SSE2.
+    pdb_atom_fields bytewise;
+    pdb_atom_fields masks;
+    const bool fixed = xyzlabel::detail::read_fixed_columns(line, masks);
+    if (fixed != xyzlabel::detail::read_fixed_columns_bytewise(line, bytewise))
+        fail("fixed-column test, bytewise", line);
+    for (int i = 0; fixed && i < pdb_record_fields; ++i) {
+        if (field(masks, i) != field(bytewise, i))
+            fail("fixed-column field, bytewise", line);
+    }
     if (kind != xyzlabel::pdb_line_kind::atom)
         return;
     for (int i = 0; i < pdb_record_fields; ++i) {

@@ -250,6 +250,11 @@ constexpr std::size_t fixed_record_length = 54;
 constexpr std::size_t coordinates_offset = 30;
 constexpr std::size_t coordinate_width = 8;
 
+bool has_atom_record_name(const char* text)
+{
+    return std::memcmp(text, "ATOM  ", 6) == 0 || std::memcmp(text, "HETATM", 6) == 0;
+}
+
 // Blanks, an optional minus, one or more digits, a full stop and three
 // digits, in eight characters.
 bool is_fixed_column_coordinate(const char* text)
@@ -267,25 +272,8 @@ bool is_fixed_column_coordinate(const char* text)
     return at == 3;
 }
 
-bool is_fixed_column_record(std::string_view line)
-{
-    if (line.size() < fixed_record_length)
-        return false;
-    const char* const text = line.data();
-    if (std::memcmp(text, "ATOM  ", 6) != 0 && std::memcmp(text, "HETATM", 6) != 0)
-        return false;
-    for (std::size_t at = coordinates_offset; at < fixed_record_length; at += coordinate_width) {
-        if (!is_fixed_column_coordinate(text + at))
-            return false;
-    }
-    // The checks above leave no room for a line feed in the first 54
-    // characters; a NUL byte before the coordinates would end the line.
-    return std::memchr(text + 6, '\0', coordinates_offset - 6) == nullptr;
-}
-
 // Columns [first, first + width) of a fixed-column record, counted from 1,
-// without leading and trailing blanks. An empty field still points into the
-// line, where the label's block copy may read from.
+// without leading and trailing blanks.
 std::string_view column_field(std::string_view line, std::size_t first, std::size_t width)
 {
     std::string_view field = line.substr(first - 1, width);
@@ -296,17 +284,135 @@ std::string_view column_field(std::string_view line, std::size_t first, std::siz
     return field;
 }
 
-void read_fixed_columns(std::string_view line, pdb_atom_fields& fields)
+// Every field lies within columns 13-27 and holds at most five bytes, and
+// the line runs to column 54 at least: 16 bytes can be read from each.
+static_assert(27 + block_copy <= fixed_record_length);
+
+}  // namespace
+
+namespace detail {
+
+bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
 {
+    if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
+        return false;
+    for (std::size_t at = coordinates_offset; at < fixed_record_length; at += coordinate_width) {
+        if (!is_fixed_column_coordinate(line.data() + at))
+            return false;
+    }
+    // The checks above leave no room for a line feed in the first 54
+    // characters; a NUL byte before the coordinates would end the line.
+    if (std::memchr(line.data() + 6, '\0', coordinates_offset - 6) != nullptr)
+        return false;
     fields.atom_name = column_field(line, 13, 4);
     fields.residue_name = column_field(line, 18, 4);
     fields.chain_id = column_field(line, 22, 1);
     fields.residue_seq = column_field(line, 23, 5);
-    // Every field lies within columns 13-27 and holds at most five bytes, and
-    // the line runs to column 54 at least: 16 bytes can be read from each.
-    static_assert(27 + block_copy <= fixed_record_length);
     fields.short_fields_in_long_line = true;
+    return true;
 }
+
+#ifdef XYZLABEL_HAVE_SSE2
+
+}  // namespace detail
+
+namespace {
+
+// The same from bit masks of the line's first 54 bytes (bit i for byte i of
+// a window), without a branch per byte.
+inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fields)
+{
+    if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
+        return false;
+    const char* const text = line.data();
+    const auto load = [text](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    };
+    const __m128i head = load(0), middle = load(16);
+    // Columns 31-46 and 39-54, overlapping: one bit for each of columns 31-54.
+    const __m128i x_and_y = load(coordinates_offset), y_and_z = load(fixed_record_length - 16);
+    const auto coordinate_mask = [&](auto&& test) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(test(x_and_y))) |
+               static_cast<std::uint32_t>(_mm_movemask_epi8(test(y_and_z))) >> 8 << 16;
+    };
+    const auto equal_to = [](char c) {
+        return [c](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    };
+    const std::uint32_t digits =
+        coordinate_mask([](__m128i bytes) { return in_range(bytes, '0', 9); });
+    const std::uint32_t blanks = coordinate_mask(equal_to(' '));
+    const std::uint32_t minus = coordinate_mask(equal_to('-'));
+    const std::uint32_t stops = coordinate_mask(equal_to('.'));
+
+    // One bit per coordinate, then the columns of each coordinate: columns
+    // 1-3 (blanks, a minus, digits), column 4 (a digit), column 5 (the full
+    // stop), columns 6-8 (digits).
+    constexpr std::uint32_t each = 0x010101;
+    constexpr std::uint32_t whole_part = 0x07 * each;
+    constexpr std::uint32_t always_digits = 0xe8 * each;
+    constexpr std::uint32_t full_stops = 0x10 * each;
+    if ((digits & always_digits) != always_digits || (stops & full_stops) != full_stops ||
+        ((blanks | minus | digits) & whole_part) != whole_part)
+        return false;
+    // The blanks come first: each coordinate's blanks in columns 1-3 are a
+    // run from column 1 (a run of ones plus one carries out of it).
+    const std::uint32_t leading = blanks & whole_part;
+    if ((leading & (leading + each)) != 0)
+        return false;
+    // A minus only as the first byte that is not a blank; column 4 always is
+    // one, so the lowest such bit of each nibble exists, and nothing carries
+    // from one coordinate's nibble into the next.
+    const std::uint32_t not_blank = (~blanks & whole_part) | 0x08 * each;
+    const std::uint32_t first_not_blank = not_blank & ((~not_blank & 0x0f * each) + each);
+    if ((minus & ~first_not_blank) != 0)
+        return false;
+
+    // A NUL byte before the coordinates ends the line there.
+    const __m128i nul = _mm_setzero_si128();
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(head, nul), _mm_cmpeq_epi8(middle, nul))) != 0)
+        return false;
+
+    const std::uint32_t not_blanks =
+        ~mask_of(_mm_cmpeq_epi8(head, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(middle, _mm_set1_epi8(' ')));
+    // Columns [first, first + width), counted from 1, from the first to the
+    // last byte that is not a blank; empty where all are blanks.
+    const auto field = [&](std::size_t first, std::size_t width) {
+        const std::size_t at = first - 1;
+        const std::uint32_t bytes = not_blanks & ((1u << width) - 1) << at;
+        if (bytes == 0)
+            return std::string_view(text + at, 0);
+        const auto start = static_cast<std::size_t>(std::countr_zero(bytes));
+        const auto end = 32 - static_cast<std::size_t>(std::countl_zero(bytes));
+        return std::string_view(text + start, end - start);
+    };    fields.atom_name = field(13, 4);
+    fields.residue_name = field(18, 4);
+    fields.chain_id = field(22, 1);
+    fields.residue_seq = field(23, 5);
+    fields.short_fields_in_long_line = true;
+    return true;
+}
+
+#else
+
+inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fields)
+{
+    return detail::read_fixed_columns_bytewise(line, fields);
+}
+
+#endif
+
+}  // namespace
+
+namespace detail {
+
+bool read_fixed_columns(std::string_view line, pdb_atom_fields& fields)
+{
+    return read_fixed_columns_window(line, fields);
+}
+
+}  // namespace detail
+
+namespace {
 
 // The line's first token is "ATOM" or "HETATM".
 bool starts_with_atom_token(std::string_view line)
@@ -321,10 +427,8 @@ bool starts_with_atom_token(std::string_view line)
 
 pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields)
 {
-    if (is_fixed_column_record(line)) {
-        read_fixed_columns(line, fields);
+    if (read_fixed_columns_window(line, fields))
         return pdb_line_kind::atom;
-    }
     if (const std::string_view name = record_name(line);
         std::ranges::binary_search(other_record_names, name))
         return name == "END" || name == "ENDMDL" ? pdb_line_kind::end_of_atoms

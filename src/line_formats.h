@@ -65,6 +65,15 @@ enum class pdb_line_kind {
 //   token before it is the residue number.
 pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields);
 
+namespace detail {
+// When `line` is a fixed-column atom record (see read_pdb_line), stores its
+// fields and returns true. The first reads the line one byte at a time; the
+// second, which read_pdb_line uses, from SSE2 bit masks where the processor
+// has them. Both are here so that the tests hold them to the same cases.
+bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields);
+bool read_fixed_columns(std::string_view line, pdb_atom_fields& fields);
+}  // namespace detail
+
 // "atom.residue.sequence.chain": the residue sequence number comes before
 // the chain identifier, the reverse of their order in the record.
 class atom_label {

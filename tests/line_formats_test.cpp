@@ -215,6 +215,7 @@ TEST_P(record_table, gives_the_label_of_the_record_or_the_kind_of_line)
     EXPECT_EQ(read_as(c.line), c.expected);
 }
 
+
 // Records as real files write them, each read by its columns. Scanning them
 // by white space instead gives the labels in the comments.
 INSTANTIATE_TEST_SUITE_P(
@@ -285,6 +286,82 @@ INSTANTIATE_TEST_SUITE_P(
         record_case{"five tokens", "ATOM 1 N MET A\n", "(malformed)"},
         record_case{"an empty line", "\n", "(malformed)"},
         record_case{"a blank line", "   \n", "(malformed)"}));
+
+struct column_read {
+    bool record = false;
+    std::string atom_name, residue_name, chain_id, residue_seq;
+    friend bool operator==(const column_read&, const column_read&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const column_read& r)
+{
+    if (!r.record)
+        return os << "(not a fixed-column record)";
+    return os << '[' << r.atom_name << "][" << r.residue_name << "][" << r.chain_id << "]["
+              << r.residue_seq << ']';
+}
+
+template <typename Read>
+column_read read_columns(Read read, const std::string& line)
+{
+    pdb_atom_fields fields;
+    if (!read(line, fields))
+        return {};
+    return {true, std::string(fields.atom_name), std::string(fields.residue_name),
+            std::string(fields.chain_id), std::string(fields.residue_seq)};
+}
+
+// The fixed-column test is made from bit masks where the processor allows
+// and byte by byte elsewhere; both must take and read the same lines. Lines
+// made from a record by changing a few of its bytes to those that matter to
+// the test (blanks, signs, full stops, digits, letters, NUL, line feed), and
+// by cutting it, reach every branch of both.
+TEST(read_pdb_line, both_ways_of_reading_columns_agree_on_changed_records)
+{
+    const std::string record =
+        "HETATM 9876  O   HOH W1000      -1.500   2.250   3.000  1.00 20.00           O\n";
+    const std::string alphabet = "  --..0123456789AZ\0\n\t"s;
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<std::size_t> position(0, record.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    int records = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string line = record;
+        for (int changes = static_cast<int>(random() % 4); changes > 0; --changes)
+            line[position(random)] = alphabet[pick(random)];
+        if (random() % 8 == 0)
+            line.resize(50 + random() % 8);
+        const column_read fast = read_columns(detail::read_fixed_columns, line);
+        ASSERT_EQ(fast, read_columns(detail::read_fixed_columns_bytewise, line))
+            << ::testing::PrintToString(line);
+        records += fast.record;
+    }
+    // Both verdicts must be common for the comparison to mean anything.
+    EXPECT_GT(records, 20000);
+    EXPECT_LT(records, 180000);
+}
+
+TEST(read_pdb_line, both_ways_of_reading_columns_agree_on_every_coordinate_form)
+{
+    // The four columns before the full stop: blanks, then an optional minus,
+    // then at least one digit.
+    const std::pair<std::string, bool> whole_parts[] = {
+        {"   0", true},  {"  12", true},  {" 123", true},  {"1234", true},  {"  -1", true},
+        {" -12", true},  {"-123", true},  {"   -", false}, {"  - ", false}, {" - 1", false},
+        {"-  1", false}, {"1  2", false}, {" 1 2", false}, {"--12", false}, {"1-23", false},
+        {"    ", false}, {"  1-", false}, {" 1-1", false}, {"  +1", false}, {" 1.2", false}};
+    for (const auto& [whole, valid] : whole_parts) {
+        for (int coordinate = 0; coordinate < 3; ++coordinate) {
+            std::string line =
+                "ATOM      1  N   SER     4      17.166  -7.606  -4.933  1.00 20.00           N\n";
+            line.replace(30 + 8 * coordinate, 4, whole);
+            const column_read fast = read_columns(detail::read_fixed_columns, line);
+            EXPECT_EQ(fast.record, valid) << ::testing::PrintToString(line);
+            EXPECT_EQ(fast, read_columns(detail::read_fixed_columns_bytewise, line))
+                << ::testing::PrintToString(line);
+        }
+    }
+}
 
 // Standard records that are not atoms, by their record name in columns 1-6.
 INSTANTIATE_TEST_SUITE_P(
