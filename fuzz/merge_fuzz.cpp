@@ -10,7 +10,8 @@
 // - every line and every end-of-file indicator of the reader;
 // - what each XYZ line carries into the output, and that a line whose
 //   coordinates are not padded to column 11 loses no byte of them;
-// - the output, the exit status and the message of the run.
+// - the output, the exit status and the message of the run, frames of a
+//   trajectory included.
 
 #include "crlf.h"
 #include "line_formats.h"
@@ -25,6 +26,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -167,63 +170,105 @@ struct run_outcome {
     std::string message;
 };
 
+// A count line: a whole decimal number alone on its line, blanks or tabs
+// around it; too large a number counts as the largest.
+std::optional<std::uint64_t> model_count(std::string line)
+{
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::nullopt;
+    line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+    if (line.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    try {
+        return std::stoull(line);
+    } catch (const std::out_of_range&) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+}
+
 run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
 {
     model_reader xyz(xyz_data);
-    model_reader pdb(pdb_data);
     run_outcome outcome;
-    for (int header_line = 0; header_line < 2; ++header_line) {
-        if (const auto line = xyz.next_line())
-            outcome.output += *line;
+    const auto fail_with = [&outcome](std::string message) {
+        outcome.status = 1;
+        outcome.message = std::move(message);
+        return outcome;
+    };
+    std::optional<std::uint64_t> frame_atoms;
+    if (const auto line = xyz.next_line()) {
+        outcome.output += *line;
+        frame_atoms = model_count(line->substr(line->starts_with("\xef\xbb\xbf") ? 3 : 0));
     }
-    std::string fields[4];
-    long long pdb_line_number = 0;
+    if (const auto line = xyz.next_line())
+        outcome.output += *line;
     long long xyz_line_number = 2;
-    bool records_left = true;
-    while (!xyz.eof()) {
-        // The next atom record, passing over the other records; END, ENDMDL
-        // and the end of the file end them. A PDB file whose end-of-file
-        // indicator is set is not read again.
-        if (records_left) {
-            bool found = false;
-            while (!found && !pdb.eof()) {
-                const auto pdb_line = pdb.next_line();
-                if (!pdb_line)
-                    break;
-                ++pdb_line_number;
-                const auto kind = xyzlabel::fuzz_model::read_line(*pdb_line, fields);
-                if (kind == xyzlabel::pdb_line_kind::malformed) {
-                    outcome.status = 1;
-                    outcome.message = "Error in pdb file, line " + std::to_string(pdb_line_number) +
-                                      ":\n" + *pdb_line + "\n";
-                    return outcome;
+    // Each frame pairs its atom lines with the PDB file's records from the
+    // first: a new reader over the same data.
+    for (;;) {
+        model_reader pdb(pdb_data);
+        std::string fields[4];
+        long long pdb_line_number = 0;
+        bool records_left = true;
+        std::uint64_t atom_lines = 0;
+        std::optional<std::string> next_frame;
+        while (!xyz.eof()) {
+            // The next atom record, passing over the other records; END,
+            // ENDMDL and the end of the file end them. A PDB file whose
+            // end-of-file indicator is set is not read again.
+            if (records_left) {
+                bool found = false;
+                while (!found && !pdb.eof()) {
+                    auto pdb_line = pdb.next_line();
+                    if (!pdb_line)
+                        break;
+                    ++pdb_line_number;
+                    const std::string text = pdb_line_number == 1 && pdb_line->starts_with("\xef\xbb\xbf")
+                                                 ? pdb_line->substr(3)
+                                                 : *pdb_line;
+                    const auto kind = xyzlabel::fuzz_model::read_line(text, fields);
+                    if (kind == xyzlabel::pdb_line_kind::malformed)
+                        return fail_with("Error in pdb file, line " + std::to_string(pdb_line_number) +
+                                         ":\n" + *pdb_line + "\n");
+                    if (kind == xyzlabel::pdb_line_kind::end_of_atoms)
+                        break;
+                    found = kind == xyzlabel::pdb_line_kind::atom;
                 }
-                if (kind == xyzlabel::pdb_line_kind::end_of_atoms)
-                    break;
-                found = kind == xyzlabel::pdb_line_kind::atom;
+                records_left = found;
             }
-            records_left = found;
+            const auto xyz_line = xyz.next_line();
+            if (!xyz_line)
+                break;
+            ++xyz_line_number;
+            if (frame_atoms && atom_lines == *frame_atoms && model_count(*xyz_line)) {
+                next_frame = *xyz_line;
+                break;
+            }
+            ++atom_lines;
+            const std::string_view coordinates = model_coordinates(*xyz_line);
+            if (coordinates.empty())
+                continue;
+            if (!records_left)
+                return fail_with("Error: 'mol.pdb' ends before line " + std::to_string(xyz_line_number) +
+                                 " of 'mol.xyz'\n");
+            std::string label = fields[0] + "." + fields[1] + "." + fields[3] + "." + fields[2];
+            if (label.size() < 19)
+                label.append(19 - label.size(), ' ');
+            outcome.output += label + " ";
+            outcome.output += coordinates;
         }
-        const auto xyz_line = xyz.next_line();
-        if (!xyz_line)
-            break;
-        ++xyz_line_number;
-        const std::string_view coordinates = model_coordinates(*xyz_line);
-        if (coordinates.empty())
-            continue;
-        if (!records_left) {
-            outcome.status = 1;
-            outcome.message = "Error: 'mol.pdb' ends before line " + std::to_string(xyz_line_number) +
-                              " of 'mol.xyz'\n";
+        if (!next_frame)
             return outcome;
+        outcome.output += *next_frame;
+        frame_atoms = model_count(*next_frame);
+        if (const auto title = xyz.next_line()) {
+            outcome.output += *title;
+            ++xyz_line_number;
         }
-        std::string label = fields[0] + "." + fields[1] + "." + fields[3] + "." + fields[2];
-        if (label.size() < 19)
-            label.append(19 - label.size(), ' ');
-        outcome.output += label + " ";
-        outcome.output += coordinates;
     }
-    return outcome;
 }
 
 // The program's own reader and merge over the same bytes.
@@ -239,8 +284,8 @@ run_outcome run_program(std::string_view xyz_data, std::string_view pdb_data, st
     {
         xyzlabel::output_writer out(sink, output_buffer_size, ending);
         try {
-            xyzlabel::copy_header_lines(xyz, out);
-            xyzlabel::merge_atom_lines(xyz, pdb, out, {"mol.xyz", "mol.pdb"});
+            const auto frame_atoms = xyzlabel::copy_header_lines(xyz, out);
+            xyzlabel::merge_atom_lines(xyz, pdb, out, {"mol.xyz", "mol.pdb"}, frame_atoms);
             out.close();
         } catch (const xyzlabel::run_failure& failure) {
             outcome.status = 1;

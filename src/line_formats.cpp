@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define XYZLABEL_HAVE_SSE2 1
@@ -477,6 +478,36 @@ void compose_atom_label(const pdb_atom_fields& fields, atom_label& label)
         out += parts[i].size();
     }
     label.size_ = static_cast<std::size_t>(out - label.text_);
+}
+
+std::optional<std::uint64_t> count_line_value(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\n')
+        line.remove_suffix(1);
+    const auto blank_or_tab = [](char c) { return c == ' ' || c == '\t'; };
+    while (!line.empty() && blank_or_tab(line.front()))
+        line.remove_prefix(1);
+    while (!line.empty() && blank_or_tab(line.back()))
+        line.remove_suffix(1);
+    if (line.empty())
+        return std::nullopt;
+    constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t value = 0;
+    for (const char c : line) {
+        if (!is_digit(c))
+            return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        value = value > (largest - digit) / 10 ? largest : value * 10 + digit;
+    }
+    return value;
+}
+
+std::string_view without_byte_order_mark(std::string_view line)
+{
+    constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+    if (line.starts_with(byte_order_mark))
+        line.remove_prefix(byte_order_mark.size());
+    return line;
 }
 
 namespace {

@@ -2,7 +2,9 @@
 #define XYZLABEL_LINE_FORMATS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace xyzlabel {
@@ -96,6 +98,16 @@ private:
 // Each field holds at most max_field_length bytes, as parse_pdb_atom_line
 // leaves them.
 void compose_atom_label(const pdb_atom_fields& fields, atom_label& label);
+
+// A count line holds only a whole decimal number, with blanks or tabs
+// around it: the atom count that starts each frame of an XYZ file. Returns
+// the number (the largest value, for one too large to hold), or nothing
+// for any other line.
+std::optional<std::uint64_t> count_line_value(std::string_view line);
+
+// `line` without the UTF-8 byte order mark that some editors put at the
+// start of a file, when it begins with one.
+std::string_view without_byte_order_mark(std::string_view line);
 
 // The element field of an XYZ atom line is columns 1 to 10, where a writer
 // that pads the element symbol puts it; the label field that takes its place

@@ -16,6 +16,11 @@ std::size_t fd_source::read_some(char* buffer, std::size_t capacity)
     return static_cast<std::size_t>(count);
 }
 
+bool fd_source::rewind()
+{
+    return seek_to_start(fd_);
+}
+
 std::size_t string_source::read_some(char* buffer, std::size_t capacity)
 {
     const std::size_t count = std::min(capacity, data_.size());
@@ -40,6 +45,15 @@ line_reader::line_reader(byte_source& source, std::size_t block_size, std::size_
       buffer_(new char[block_size_]),
       capacity_(block_size_)
 {
+}
+
+bool line_reader::rewind()
+{
+    if (!source_.rewind())
+        return false;
+    begin_ = scanned_ = end_ = 0;
+    data_ended_ = eof_ = false;
+    return true;
 }
 
 std::optional<std::string_view> line_reader::next_line_slow()

@@ -23,6 +23,9 @@ public:
     // Reads up to `capacity` bytes into `buffer`; returns how many, 0 at the
     // end of the data. Throws run_failure when the read fails.
     virtual std::size_t read_some(char* buffer, std::size_t capacity) = 0;
+    // Starts the data again from its first byte; false when it cannot be
+    // read again, as a pipe cannot.
+    virtual bool rewind() { return false; }
 };
 
 // Reads an open file descriptor; a failed read is reported as
@@ -31,6 +34,7 @@ class fd_source final : public byte_source {
 public:
     fd_source(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
     std::size_t read_some(char* buffer, std::size_t capacity) override;
+    bool rewind() override;
 
 private:
     int fd_;
@@ -40,11 +44,17 @@ private:
 // Reads bytes held in memory, for tests and for the fuzz targets.
 class string_source final : public byte_source {
 public:
-    explicit string_source(std::string_view data) : data_(data) {}
+    explicit string_source(std::string_view data) : data_(data), whole_(data) {}
     std::size_t read_some(char* buffer, std::size_t capacity) override;
+    bool rewind() override
+    {
+        data_ = whole_;
+        return true;
+    }
 
 private:
     std::string_view data_;
+    std::string_view whole_;
 };
 
 inline constexpr std::size_t default_block_size = std::size_t{1} << 17;
@@ -78,6 +88,10 @@ public:
         return next_line_slow();
     }
     bool eof() const { return eof_; }
+
+    // Reads the data again from its first line, as a new reader would; false
+    // when the source cannot give it again (a pipe).
+    bool rewind();
 
 private:
     // The first line feed in the `limit` bytes at `from`, past the scanned

@@ -5,17 +5,23 @@
 #include "output_writer.h"
 #include "run_failure.h"
 
-#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace xyzlabel {
 
-void copy_header_lines(line_reader& xyz, output_writer& out)
+std::optional<std::uint64_t> copy_header_lines(line_reader& xyz, output_writer& out)
 {
-    for (int header_line = 0; header_line < 2; ++header_line) {
-        if (const auto line = xyz.next_line())
-            out.write(*line);
+    std::optional<std::uint64_t> atoms;
+    if (const auto count = xyz.next_line()) {
+        out.write(*count);
+        // The header is copied as it is, a byte order mark included; the
+        // mark does not stop the count from being read.
+        atoms = count_line_value(without_byte_order_mark(*count));
     }
+    if (const auto title = xyz.next_line())
+        out.write(*title);
+    return atoms;
 }
 
 namespace {
@@ -33,11 +39,11 @@ public:
     bool next(pdb_atom_fields& fields)
     {
         while (!ended_ && !pdb_.eof()) {
-            const auto line = pdb_.next_line();
+            auto line = pdb_.next_line();
             if (!line)
                 break;
             ++line_number_;
-            switch (read_pdb_line(*line, fields)) {
+            switch (read_pdb_line(line_number_ == 1 ? without_byte_order_mark(*line) : *line, fields)) {
             case pdb_line_kind::atom:
                 return true;
             case pdb_line_kind::passed_over:
@@ -53,6 +59,15 @@ public:
         return false;
     }
 
+    // The records again from the first, for the next frame.
+    void start_again(const input_names& names)
+    {
+        if (!pdb_.rewind())
+            throw run_failure(format_message("Error: cannot read '%s'\n", names.pdb));
+        line_number_ = 0;
+        ended_ = false;
+    }
+
 private:
     // The line is shown from the reader's buffer where it lies, not copied:
     // a line that could be read can always be reported.
@@ -66,41 +81,80 @@ private:
     bool ended_ = false;
 };
 
+// Where the merge stands in the XYZ file.
+struct xyz_position {
+    line_reader& reader;
+    std::int64_t line_number = 0;  // of the last line read, counted from 1
+};
+
 [[noreturn]] void report_records_ran_out(const input_names& names, std::int64_t xyz_line_number)
 {
     throw run_failure("Error: '" + std::string(names.pdb) + "' ends before line " +
                       std::to_string(xyz_line_number) + " of '" + std::string(names.xyz) + "'\n");
 }
 
-}  // namespace
+// The count line that begins the next frame.
+struct frame_start {
+    std::string_view count_line;
+    std::uint64_t atoms;
+};
 
-void merge_atom_lines(line_reader& xyz, line_reader& pdb, output_writer& out,
-                      const input_names& names)
+// One frame's atom lines, each paired with the next atom record, until the
+// XYZ file ends or, after `atoms` atom lines, a count line begins the next
+// frame, which is returned unwritten.
+std::optional<frame_start> merge_frame(xyz_position& xyz, pdb_atom_records& records,
+                                       output_writer& out, const input_names& names,
+                                       std::uint64_t atoms)
 {
-    pdb_atom_records records(pdb);
     pdb_atom_fields fields;
     atom_label label;
-    // The two header lines come before the first atom line.
-    std::int64_t xyz_line_number = 2;
+    std::uint64_t atom_lines = 0;
     bool have_records = true;
     // The PDB record is read before its XYZ partner, and the loop stops on the
     // XYZ file's end-of-file indicator, which is set only by a read that ran
     // into the end. So when the XYZ file's last line ends with a line feed,
     // one PDB line past the last pair is still read and checked.
-    while (!xyz.eof()) {
+    while (!xyz.reader.eof()) {
         have_records = have_records && records.next(fields);
-        const auto xyz_line = xyz.next_line();
+        const auto xyz_line = xyz.reader.next_line();
         if (!xyz_line)
-            return;
-        ++xyz_line_number;
+            break;
+        ++xyz.line_number;
+        if (atom_lines == atoms) {
+            if (const auto next_atoms = count_line_value(*xyz_line))
+                return frame_start{*xyz_line, *next_atoms};
+        }
+        ++atom_lines;
         // A line without coordinates drops its pair.
         const std::string_view coordinates = xyz_coordinates(*xyz_line);
         if (coordinates.empty())
             continue;
         if (!have_records)
-            report_records_ran_out(names, xyz_line_number);
+            report_records_ran_out(names, xyz.line_number);
         compose_atom_label(fields, label);
         write_atom_line(out, label, coordinates);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void merge_atom_lines(line_reader& xyz, line_reader& pdb, output_writer& out,
+                      const input_names& names, std::optional<std::uint64_t> frame_atoms)
+{
+    pdb_atom_records records(pdb);
+    // The two header lines come before the first atom line. Without a count
+    // in the header the file is one frame whose atom lines never end.
+    xyz_position position{xyz, 2};
+    std::uint64_t atoms = frame_atoms.value_or(std::numeric_limits<std::uint64_t>::max());
+    while (const auto next = merge_frame(position, records, out, names, atoms)) {
+        records.start_again(names);
+        out.write(next->count_line);
+        if (const auto title = xyz.next_line()) {
+            out.write(*title);
+            ++position.line_number;
+        }
+        atoms = next->atoms;
     }
 }
 

@@ -62,6 +62,10 @@ inline bool write_all_bytes(int fd, std::string_view bytes)
     return true;
 }
 
+// Moves an open file back to its first byte; false when it cannot be read
+// again from there, as a pipe or a terminal cannot.
+bool seek_to_start(int fd);
+
 // Closes an open file; false when the system reports a failure.
 bool close_file(int fd);
 

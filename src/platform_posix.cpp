@@ -65,6 +65,11 @@ std::ptrdiff_t write_bytes(int fd, const char* data, std::size_t size)
     }
 }
 
+bool seek_to_start(int fd)
+{
+    return ::lseek(fd, 0, SEEK_SET) == 0;
+}
+
 bool close_file(int fd)
 {
     // After an interrupted close the descriptor is gone on Linux; retrying

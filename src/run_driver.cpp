@@ -109,8 +109,8 @@ int run(line_reader& answers)
     line_reader pdb(pdb_source);
     output_writer out(output_sink);
     try {
-        copy_header_lines(xyz, out);
-        merge_atom_lines(xyz, pdb, out, {xyz_name, pdb_name});
+        const auto frame_atoms = copy_header_lines(xyz, out);
+        merge_atom_lines(xyz, pdb, out, {xyz_name, pdb_name}, frame_atoms);
     } catch (const run_failure& failure) {
         // Told here, while the PDB reader still holds the line it may show.
         tell(failure);

@@ -528,6 +528,42 @@ TEST(output_pipe, a_reader_that_goes_away_is_a_failed_write)
     EXPECT_EQ(received.size(), 10u);
 }
 
+// --- Inputs that are pipes ----------------------------------------------------
+
+// Each frame of a trajectory is paired with the PDB file's records read again
+// from its start. A pipe cannot be read again: the second frame is a read
+// failure, the first frame kept.
+TEST(input_pipes, a_pdb_pipe_labels_one_frame_and_fails_at_the_second)
+{
+    temp_folder folder;
+    const std::string frame = "2\ntwo atoms\n"
+                              "N            1.000   2.000   3.000\n"
+                              "C            4.000   5.000   6.000\n";
+    run_result run;
+    std::string base;
+    write_pipes_while(folder.path(), frame + frame, pdb_text, [&](const std::string& name) {
+        base = name;
+        run = run_program(program, folder.path(), name + "\nout\n");
+    });
+    EXPECT_EQ(run.out, both_prompts);
+    EXPECT_EQ(run.err, as_written("Error: cannot read '" + base + ".pdb'\n"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(folder / "out"), as_written(listing));
+}
+
+TEST(input_pipes, a_single_frame_needs_no_second_reading)
+{
+    temp_folder folder;
+    run_result run;
+    write_pipes_while(folder.path(), xyz_text, pdb_text, [&](const std::string& name) {
+        run = run_program(program, folder.path(), name + "\nout\n");
+    });
+    EXPECT_EQ(run.out, both_prompts);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_file(folder / "out"), as_written(listing));
+}
+
 // --- Resource limits -----------------------------------------------------------
 
 // The sanitizers reserve terabytes of address space for their own books, so

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -398,6 +401,36 @@ TEST(compose_atom_label, puts_the_residue_number_before_the_chain)
     EXPECT_EQ(label_of({"CA", "GLY", "B", "12"}), "CA.GLY.12.B");
     const std::string longest(max_field_length, 'z');
     EXPECT_EQ(label_of({longest, longest, longest, longest}).size(), atom_label::capacity);
+}
+
+TEST(count_line_value, reads_a_whole_number_alone_on_its_line)
+{
+    constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+    const std::pair<std::string, std::optional<std::uint64_t>> cases[] = {
+        {"3\n", 3},
+        {"3", 3},
+        {" \t 12 \t\n", 12},
+        {"0\n", 0},
+        {"007\n", 7},
+        {"18446744073709551615\n", largest},
+        {"18446744073709551616\n", largest},  // too large: it never ends a frame
+        {"99999999999999999999999999\n", largest},
+        {"", std::nullopt},
+        {"\n", std::nullopt},
+        {" \t\n", std::nullopt},
+        {"3 4\n", std::nullopt},
+        {"+3\n", std::nullopt},
+        {"-3\n", std::nullopt},
+        {"3.0\n", std::nullopt},
+        {"3 atoms\n", std::nullopt},
+        {"3\r", std::nullopt},  // a lone carriage return is not white space here
+        {"3\v\n", std::nullopt},
+        {"3\0\n"s, std::nullopt},
+        {"\xef\xbb\xbf" "3\n", std::nullopt},  // the byte order mark is the merge's to remove
+    };
+    for (const auto& [line, expected] : cases)
+        EXPECT_EQ(count_line_value(line), expected) << ::testing::PrintToString(line);
+    EXPECT_EQ(count_line_value(without_byte_order_mark("\xef\xbb\xbf" "3\n")), 3u);
 }
 
 struct atom_line_case {

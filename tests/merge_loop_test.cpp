@@ -47,8 +47,8 @@ merge_result merge(const std::string& xyz_text, const std::string& pdb_text, std
     output_writer out(sink, block_size);
     merge_result result;
     try {
-        copy_header_lines(xyz, out);
-        merge_atom_lines(xyz, pdb, out, {"mol.xyz", "mol.pdb"});
+        const auto frame_atoms = copy_header_lines(xyz, out);
+        merge_atom_lines(xyz, pdb, out, {"mol.xyz", "mol.pdb"}, frame_atoms);
     } catch (const run_failure& failure) {
         result.message = failure.message();
     }
@@ -130,7 +130,7 @@ const std::vector<merge_case> merge_cases = {
     {"an empty PDB file", header + xyz_n, "", {header, ran_out(3)}},
     {"a PDB file of passed-over records only", header + xyz_n, "HEADER    PEPTIDE\nEND\n", {header, ran_out(3)}},
     {"a short XYZ line drops its pair and later lines keep their true numbers",
-     header + xyz_n + "\n" + "123456789\n" + xyz_c + xyz_c, pdb_n + pdb_n + pdb_n + pdb_ca + "TER\nBOGUS\n",
+     header + xyz_n + "\n" + "shortline\n" + xyz_c + xyz_c, pdb_n + pdb_n + pdb_n + pdb_ca + "TER\nBOGUS\n",
      {header + out_n + out_ca, "Error in pdb file, line 6:\nBOGUS\n\n"}},
     {"a malformed first line leaves the header alone in the output", header + xyz_n,
      "ATOM 1 N MET A\n" + pdb_n, {header, "Error in pdb file, line 1:\nATOM 1 N MET A\n\n"}},
@@ -180,6 +180,115 @@ TEST_P(merge_table, writes_the_labelled_listing_whatever_the_block_size)
 
 INSTANTIATE_TEST_SUITE_P(files, merge_table, ::testing::ValuesIn(merge_cases));
 
+// Trajectories: frames of a count line, a title and the atoms, each paired
+// with the PDB file's atom records from the first.
+const std::string pdb_o = "HETATM    3  O   HOH W   1       0.000   0.000   0.117\n";
+std::string frame(const std::string& count_line, const std::string& title, const std::string& atoms)
+{
+    return count_line + title + atoms;
+}
+const std::string xyz_o = "O              0.000    0.000    0.117\n";
+const std::string out_o = "O.HOH.1.W                0.000    0.000    0.117\n";
+const std::string three_atoms = xyz_n + xyz_c + xyz_o;
+const std::string three_labels = out_n + out_ca + out_o;
+const std::string three_records = pdb_n + pdb_ca + pdb_o;
+
+const std::vector<merge_case> trajectory_cases = {
+    {"three frames", frame("3\n", "step 1\n", three_atoms) + frame("3\n", "step 2\n", three_atoms) +
+                         frame("3\n", "step 3\n", three_atoms),
+     three_records,
+     {frame("3\n", "step 1\n", three_labels) + frame("3\n", "step 2\n", three_labels) +
+          frame("3\n", "step 3\n", three_labels),
+      ""}},
+    {"frames of other sizes, count lines with blanks and tabs",
+     frame(" \t3 \n", "one\n", three_atoms) + frame("2\t\n", "two\n", xyz_n + xyz_c) +
+         frame("\t 1\n", "three\n", xyz_n),
+     three_records,
+     {frame(" \t3 \n", "one\n", three_labels) + frame("2\t\n", "two\n", out_n + out_ca) +
+          frame("\t 1\n", "three\n", out_n),
+      ""}},
+    {"CR LF line ends", with_crlf(frame("3\n", "a\n", three_atoms) + frame("3\n", "b\n", three_atoms)),
+     with_crlf(three_records),
+     {frame("3\n", "a\n", three_labels) + frame("3\n", "b\n", three_labels), ""}},
+    {"the last frame cut short, without a final line feed",
+     frame("3\n", "a\n", three_atoms) + frame("3\n", "b\n", xyz_n + xyz_c.substr(0, xyz_c.size() - 1)),
+     three_records,
+     {frame("3\n", "a\n", three_labels) + frame("3\n", "b\n", out_n + out_ca.substr(0, out_ca.size() - 1)),
+      ""}},
+    {"a header with no atoms after the last frame", frame("3\n", "a\n", three_atoms) + "3\nb\n",
+     three_records, {frame("3\n", "a\n", three_labels) + "3\nb\n", ""}},
+    {"a count line with nothing after it", frame("3\n", "a\n", three_atoms) + "3",
+     three_records, {frame("3\n", "a\n", three_labels) + "3", ""}},
+    {"a PDB file longer than a frame: its last records are not used",
+     frame("2\n", "a\n", xyz_n + xyz_c) + frame("2\n", "b\n", xyz_n + xyz_c), three_records,
+     {frame("2\n", "a\n", out_n + out_ca) + frame("2\n", "b\n", out_n + out_ca), ""}},
+    {"a PDB file shorter than the second frame: reported with the line's number in the whole file",
+     frame("2\n", "a\n", xyz_n + xyz_c) + frame("3\n", "b\n", three_atoms), pdb_n + pdb_ca + "END\n",
+     {frame("2\n", "a\n", out_n + out_ca) + frame("3\n", "b\n", out_n + out_ca), ran_out(9)}},
+    {"a malformed line found in a later frame is reported with its own number",
+     frame("1\n", "a\n", xyz_n) + frame("2\n", "b\n", xyz_n + xyz_c), pdb_n + "BOGUS\n",
+     {frame("1\n", "a\n", out_n), "Error in pdb file, line 2:\nBOGUS\n\n"}},
+    {"a PDB file with records around the atoms and END",
+     frame("3\n", "a\n", three_atoms) + frame("3\n", "b\n", three_atoms),
+     "HEADER    WATER AND MET\nREMARK   1\n" + pdb_n + pdb_ca + "TER\n" + pdb_o + "END\n",
+     {frame("3\n", "a\n", three_labels) + frame("3\n", "b\n", three_labels), ""}},
+    {"a PDB file of two models: every frame takes the first", frame("3\n", "a\n", three_atoms) + frame("3\n", "b\n", three_atoms),
+     "MODEL        1\n" + three_records + "ENDMDL\nMODEL        2\n" + pdb_o + pdb_o + pdb_o + "ENDMDL\nEND\n",
+     {frame("3\n", "a\n", three_labels) + frame("3\n", "b\n", three_labels), ""}},
+    {"a first line that is not a count: one frame, as ever",
+     frame("three\n", "a\n", xyz_n + xyz_c) + "2\n" + "b\n" + xyz_o, three_records + three_records,
+     {frame("three\n", "a\n", out_n + out_ca) + "CA.MET.1.A               0.000    0.000    0.117\n", ""}},
+    {"a count line where the frame still has atoms is an atom line",
+     frame("3\n", "a\n", xyz_n + "2\n" + xyz_c), three_records,
+     {frame("3\n", "a\n", out_n + "O.HOH.1.W               12.560   13.207    2.100\n"), ""}},
+    {"after as many atom lines as counted, a line that is not a count goes on with the frame",
+     frame("1\n", "a\n", xyz_n + xyz_c + xyz_o), three_records, {frame("1\n", "a\n", three_labels), ""}},
+    {"a frame of no atoms", "0\nempty\n" + frame("1\n", "b\n", xyz_n), pdb_n,
+     {"0\nempty\n" + frame("1\n", "b\n", out_n), ""}},
+    {"a byte order mark before the first count line", "\xef\xbb\xbf" + frame("1\n", "a\n", xyz_n) +
+                                                          frame("1\n", "b\n", xyz_n),
+     pdb_n, {"\xef\xbb\xbf" + frame("1\n", "a\n", out_n) + frame("1\n", "b\n", out_n), ""}},
+    {"a byte order mark before the first PDB record, in every frame",
+     frame("1\n", "a\n", xyz_n) + frame("1\n", "b\n", xyz_n), "\xef\xbb\xbf" + pdb_n,
+     {frame("1\n", "a\n", out_n) + frame("1\n", "b\n", out_n), ""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(trajectories, merge_table, ::testing::ValuesIn(trajectory_cases));
+
+// Frames are paired with the records read again from the PDB file's start:
+// a source that cannot start again, as a pipe cannot, is a read failure,
+// after the frames before it were written.
+class stream_source final : public byte_source {
+public:
+    explicit stream_source(std::string_view data) : data_(data) {}
+    std::size_t read_some(char* buffer, std::size_t capacity) override
+    {
+        return data_.read_some(buffer, capacity);
+    }
+
+private:
+    string_source data_;
+};
+
+TEST(merge_atom_lines, a_pdb_file_that_cannot_be_read_again_ends_at_the_second_frame)
+{
+    const std::string xyz_text = frame("1\n", "a\n", xyz_n) + frame("1\n", "b\n", xyz_n);
+    string_source xyz_source(xyz_text);
+    stream_source pdb_source(pdb_n);
+    line_reader xyz(xyz_source), pdb(pdb_source);
+    string_sink sink;
+    output_writer out(sink);
+    const auto frame_atoms = copy_header_lines(xyz, out);
+    try {
+        merge_atom_lines(xyz, pdb, out, {"mol.xyz", "mol.pdb"}, frame_atoms);
+        ADD_FAILURE() << "the second frame was paired with nothing";
+    } catch (const run_failure& failure) {
+        EXPECT_EQ(failure.message(), "Error: cannot read 'mol.pdb'\n");
+    }
+    out.flush();
+    EXPECT_EQ(sink.text, with_native_line_ends(frame("1\n", "a\n", out_n)));
+}
+
 // A malformed line can be as long as its file. It is shown from the
 // reader's buffer where it lies: the failure's own text is the heading
 // alone, and the failure, copied as a thrown one may be, still shows the
@@ -192,9 +301,9 @@ TEST(merge_atom_lines, shows_a_malformed_line_where_it_lies)
     line_reader xyz(xyz_source), pdb(pdb_source);
     string_sink sink;
     output_writer out(sink);
-    copy_header_lines(xyz, out);
+    const auto frame_atoms = copy_header_lines(xyz, out);
     try {
-        merge_atom_lines(xyz, pdb, out, {"mol.xyz", "mol.pdb"});
+        merge_atom_lines(xyz, pdb, out, {"mol.xyz", "mol.pdb"}, frame_atoms);
         ADD_FAILURE() << "the malformed line was not reported";
     } catch (const run_failure& failure) {
         // Compared by size first, so that a failure report stays short.

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace xyzlabel::testing {
 
@@ -112,6 +113,14 @@ std::string short_name_of(const std::filesystem::path& path);
 // that goes away when `limit` is small. Returns the bytes read.
 std::string read_pipe_while(const std::filesystem::path& folder, std::size_t limit,
                             const std::function<void(const std::string& name)>& run);
+
+// Makes the two input files of one molecule pipes that the program can
+// open for reading by name (FIFOs named "mol.xyz" and "mol.pdb" in `folder`
+// on POSIX, named pipes on Windows), each writing its bytes once, runs `run`
+// with their base name, and returns when the writers are done: a pipe
+// cannot be read twice.
+void write_pipes_while(const std::filesystem::path& folder, const std::string& xyz,
+                       const std::string& pdb, const std::function<void(const std::string& base)>& run);
 
 // Keeps `path` open, sharing it with nobody, for as long as the returned
 // object lives; nothing where the platform has no such lock (POSIX).

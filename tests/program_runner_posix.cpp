@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -171,6 +172,44 @@ std::string read_pipe_while(const fs::path& folder, std::size_t limit,
         ::close(unblock);
     reader.join();
     return received;
+}
+
+void write_pipes_while(const fs::path& folder, const std::string& xyz, const std::string& pdb,
+                       const std::function<void(const std::string& base)>& run)
+{
+    const std::pair<fs::path, const std::string*> pipes[] = {{folder / "mol.xyz", &xyz},
+                                                             {folder / "mol.pdb", &pdb}};
+    std::vector<std::thread> writers;
+    for (const auto& [path, bytes] : pipes) {
+        if (::mkfifo(path.c_str(), 0600) != 0)
+            throw std::runtime_error("mkfifo failed");
+        writers.emplace_back([path = path, bytes = bytes] {
+            // A reader that goes away makes the write fail, not the tests end.
+            sigset_t pipe_signal;
+            sigemptyset(&pipe_signal);
+            sigaddset(&pipe_signal, SIGPIPE);
+            ::pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            if (fd < 0)
+                return;
+            for (std::string_view rest = *bytes; !rest.empty();) {
+                const ssize_t count = ::write(fd, rest.data(), rest.size());
+                if (count <= 0)
+                    break;
+                rest.remove_prefix(static_cast<std::size_t>(count));
+            }
+            ::close(fd);
+        });
+    }
+    run("mol");
+    // Should the program never have opened a pipe, this lets its writer go.
+    for (const auto& pipe : pipes) {
+        const int unblock = ::open(pipe.first.c_str(), O_RDONLY | O_NONBLOCK);
+        if (unblock >= 0)
+            ::close(unblock);
+    }
+    for (std::thread& writer : writers)
+        writer.join();
 }
 
 bool running_on_windows() { return false; }

@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace xyzlabel::testing {
 
@@ -134,6 +135,43 @@ std::string read_pipe_while(const fs::path&, std::size_t limit,
     }
     reader.join();
     return received;
+}
+
+void write_pipes_while(const fs::path&, const std::string& xyz, const std::string& pdb,
+                       const std::function<void(const std::string& base)>& run)
+{
+    std::random_device seed;
+    const std::string base = "\\\\.\\pipe\\xyzlabel-" + std::to_string(seed());
+    const std::pair<std::string, const std::string*> pipes[] = {{base + ".xyz", &xyz}, {base + ".pdb", &pdb}};
+    std::vector<std::thread> writers;
+    for (const auto& [name, bytes] : pipes) {
+        const HANDLE pipe = ::CreateNamedPipeW(path_of(name).c_str(), PIPE_ACCESS_OUTBOUND,
+                                               PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 0, 0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE)
+            throw std::runtime_error("cannot make the pipe " + name);
+        writers.emplace_back([pipe, bytes = bytes] {
+            if (::ConnectNamedPipe(pipe, nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED) {
+                for (std::string_view rest = *bytes; !rest.empty();) {
+                    DWORD count = 0;
+                    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 65536));
+                    if (!::WriteFile(pipe, rest.data(), wanted, &count, nullptr) || count == 0)
+                        break;
+                    rest.remove_prefix(count);
+                }
+                // Until the reader has taken every byte or gone away.
+                ::FlushFileBuffers(pipe);
+            }
+            ::CloseHandle(pipe);
+        });
+    }
+    run(base);
+    // Should the program never have opened a pipe, this lets its writer go.
+    for (const auto& pipe : pipes) {
+        const handle_closer unblock {::CreateFileW(path_of(pipe.first).c_str(), GENERIC_READ, 0, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    }
+    for (std::thread& writer : writers)
+        writer.join();
 }
 
 bool running_on_windows() { return true; }
