@@ -26,6 +26,9 @@ install(FILES
         ${PROJECT_SOURCE_DIR}/examples/assembly.xyz
         ${PROJECT_SOURCE_DIR}/examples/assembly.pdb
         ${PROJECT_SOURCE_DIR}/examples/assembly.lab
+        ${PROJECT_SOURCE_DIR}/examples/trajectory.xyz
+        ${PROJECT_SOURCE_DIR}/examples/trajectory.pdb
+        ${PROJECT_SOURCE_DIR}/examples/trajectory.lab
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 if(xyzlabel_tests_built)

@@ -26,10 +26,11 @@ const std::string both_prompts = "Filename (no extension): Output filename: ";
 
 // The tripeptide's XYZ file pads each element to ten columns; the assembly's
 // is written as "%-3s%15.5f%15.5f%15.5f", with coordinates beyond 10 and 100
-// in both directions along every axis.
+// in both directions along every axis; the trajectory is three frames of a
+// glycine, its PDB file one model for each.
 TEST(end_to_end, labels_the_example_molecules)
 {
-    for (const std::string molecule : {"tripeptide", "assembly"}) {
+    for (const std::string molecule : {"tripeptide", "assembly", "trajectory"}) {
         SCOPED_TRACE(molecule);
         temp_folder folder;
         for (const char* extension : {".xyz", ".pdb"})

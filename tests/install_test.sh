@@ -46,7 +46,8 @@ docs=$installed/share/doc/xyzlabel
 # The layout a user finds under the prefix.
 [ -x "$program" ] || fail "bin/xyzlabel is missing or not executable"
 [ -f "$page" ] || fail "share/man/man1/xyzlabel.1 is missing"
-for example in tripeptide.xyz tripeptide.pdb tripeptide.lab assembly.xyz assembly.pdb assembly.lab; do
+for example in tripeptide.xyz tripeptide.pdb tripeptide.lab assembly.xyz assembly.pdb assembly.lab \
+               trajectory.xyz trajectory.pdb trajectory.lab; do
     cmp -s "$source_dir/examples/$example" "$docs/examples/$example" ||
         fail "share/doc/xyzlabel/examples/$example is missing or differs from the source"
 done
