@@ -74,8 +74,12 @@ package: build
 
 # Windows, cross-built with MinGW-w64 (Debian package mingw-w64) into
 # build-windows: a static xyzlabel.exe that needs only system DLLs.
+# The toolchain file is named by its full path: the first configure stores
+# that path in the cache, and a later one given another spelling of it (such
+# as test-windows after package-windows) would see a new value, which a
+# configured folder no longer reads, and warn that it went unused.
 WINDOWS_DIR ?= build-windows
-WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
     -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 
 windows:
