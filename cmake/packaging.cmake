@@ -19,6 +19,13 @@ install(TARGETS xyzlabel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/xyzlabel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Beside the README as in the sources, so that its links lead to them.
+install(FILES
+        ${PROJECT_SOURCE_DIR}/docs/formats.md
+        ${PROJECT_SOURCE_DIR}/docs/windows.md
+        ${PROJECT_SOURCE_DIR}/docs/development.md
+        ${PROJECT_SOURCE_DIR}/docs/design.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES
         ${PROJECT_SOURCE_DIR}/examples/tripeptide.xyz
         ${PROJECT_SOURCE_DIR}/examples/tripeptide.pdb
