@@ -8,20 +8,24 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all build demo test test-sanitize bench fuzz install package clean \
+.PHONY: all configure build demo test test-sanitize bench fuzz install package clean \
         windows test-windows package-windows
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+
+build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-# Runs the program on the bundled tripeptide, answering its two prompts.
-demo: build
-	@printf '%s\n' "$$ printf 'examples/tripeptide\\n$(BUILD_DIR)/tripeptide.lab\\n' | $(BUILD_DIR)/xyzlabel"
-	@printf 'examples/tripeptide\n$(BUILD_DIR)/tripeptide.lab\n' | ./$(BUILD_DIR)/xyzlabel
-	@printf '\n\n$$ cat $(BUILD_DIR)/tripeptide.lab\n'
+# Builds the program alone (not the tests) and runs it on the bundled
+# tripeptide, the names given as arguments.
+demo: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target xyzlabel
+	@printf '\n$$ $(BUILD_DIR)/xyzlabel examples/tripeptide $(BUILD_DIR)/tripeptide.lab\n'
+	@./$(BUILD_DIR)/xyzlabel examples/tripeptide $(BUILD_DIR)/tripeptide.lab
+	@printf '$$ cat $(BUILD_DIR)/tripeptide.lab\n'
 	@cat $(BUILD_DIR)/tripeptide.lab
 
 test: build
@@ -74,8 +78,12 @@ package: build
 
 # Windows, cross-built with MinGW-w64 (Debian package mingw-w64) into
 # build-windows: a static xyzlabel.exe that needs only system DLLs.
+# The toolchain file is named by its full path: the first configure stores
+# that path in the cache, and a later one given another spelling of it (such
+# as test-windows after package-windows) would see a new value, which a
+# configured folder no longer reads, and warn that it went unused.
 WINDOWS_DIR ?= build-windows
-WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
     -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 
 windows:

@@ -43,5 +43,18 @@ foreach(path IN ITEMS ${docs}/changelog ${root}/share/man/man1/xyzlabel.1)
         message(FATAL_ERROR "gzip failed on ${path}")
     endif()
 endforeach()
-file(CHMOD ${docs}/copyright ${docs}/changelog.gz ${root}/share/man/man1/xyzlabel.1.gz
+# The program is built with _FORTIFY_SOURCE=2, but glibc can check a call
+# only where the compiler knows the size of the buffer it fills. The one
+# fortifiable function the program calls is read(), which fills the line
+# reader's heap buffer through a pointer: there is no check to add, and
+# lintian's hardening-no-fortify-functions, which looks for at least one
+# checked call, is a false positive here.
+set(overrides ${root}/share/lintian/overrides/xyzlabel)
+file(WRITE ${overrides}
+"# Built with -D_FORTIFY_SOURCE=2; its only call of read() fills a buffer of
+# a size known at run time alone, which glibc cannot check.
+xyzlabel: hardening-no-fortify-functions [usr/bin/xyzlabel]
+")
+
+file(CHMOD ${docs}/copyright ${docs}/changelog.gz ${root}/share/man/man1/xyzlabel.1.gz ${overrides}
      PERMISSIONS ${file_permissions})

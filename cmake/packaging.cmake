@@ -19,6 +19,13 @@ install(TARGETS xyzlabel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/xyzlabel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Beside the README as in the sources, so that its links lead to them.
+install(FILES
+        ${PROJECT_SOURCE_DIR}/docs/formats.md
+        ${PROJECT_SOURCE_DIR}/docs/windows.md
+        ${PROJECT_SOURCE_DIR}/docs/development.md
+        ${PROJECT_SOURCE_DIR}/docs/design.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES
         ${PROJECT_SOURCE_DIR}/examples/tripeptide.xyz
         ${PROJECT_SOURCE_DIR}/examples/tripeptide.pdb
@@ -84,7 +91,9 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project_config.cmake)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian_changelog.in ${PROJECT_BINARY_DIR}/changelog.Debian @ONLY)
 set(CPACK_XYZLABEL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_XYZLABEL_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.Debian)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_package.cmake)
+set(CPACK_XYZLABEL_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_binary.cmake
+                            ${PROJECT_SOURCE_DIR}/cmake/debian_package.cmake)
 # Folders get the usual permissions whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -2,27 +2,31 @@
 #
 #   make package-windows        (build-windows/xyzlabel-<version>-win64.zip)
 #
-# One folder, xyzlabel-<version>-win64, holding xyzlabel.exe, the README, the
-# licence and the example molecule with its expected listing. The example
-# files have CR LF line ends there, as the program writes them on Windows, so
-# the listing compares equal with what the program makes (fc /b).
+# One folder, xyzlabel-<version>-win64, holding xyzlabel.exe, a README.txt
+# written for Windows users (docs/windows_readme.txt.in), the licence as
+# LICENSE.txt and the example molecule with its expected listing. Every text
+# file has CR LF line ends there: the documents for Notepad and the like, the
+# examples as the program writes them on Windows, so that the listing
+# compares equal with what the program makes (fc.exe /b).
 
 install(TARGETS xyzlabel RUNTIME DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 
-set(windows_examples ${PROJECT_BINARY_DIR}/windows_examples)
-foreach(name IN ITEMS tripeptide.xyz tripeptide.pdb tripeptide.lab)
-    file(READ ${PROJECT_SOURCE_DIR}/examples/${name} text)
+set(windows_files ${PROJECT_BINARY_DIR}/windows_files)
+# Copies SOURCE to windows_files/NAME with CR LF line ends, filling in
+# @PROJECT_VERSION@, and installs it in DESTINATION.
+function(install_with_crlf source name destination)
+    configure_file(${source} ${windows_files}/lf/${name} @ONLY)
+    file(READ ${windows_files}/lf/${name} text)
     string(REPLACE "\n" "\r\n" text "${text}")
-    file(WRITE ${windows_examples}/${name} "${text}")
-    install(FILES ${windows_examples}/${name} DESTINATION examples)
+    file(WRITE ${windows_files}/${name} "${text}")
+    install(FILES ${windows_files}/${name} DESTINATION ${destination})
+endfunction()
+
+install_with_crlf(${PROJECT_SOURCE_DIR}/docs/windows_readme.txt.in README.txt .)
+install_with_crlf(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt .)
+foreach(name IN ITEMS tripeptide.xyz tripeptide.pdb tripeptide.lab)
+    install_with_crlf(${PROJECT_SOURCE_DIR}/examples/${name} ${name} examples)
 endforeach()
-# Read again when an example changes.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/examples/tripeptide.xyz
-    ${PROJECT_SOURCE_DIR}/examples/tripeptide.pdb
-    ${PROJECT_SOURCE_DIR}/examples/tripeptide.lab)
 
 if(XYZLABEL_BUILD_TESTS)
     # Makes the zip, unpacks it and runs the program from it on the example,

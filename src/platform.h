@@ -13,7 +13,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace xyzlabel {
 
@@ -26,6 +28,12 @@ enum class standard_stream { input = 0, output = 1, error = 2 };
 // reader went away, the file-size limit) fail as a write does, with a
 // message. Called once, first thing in main.
 void prepare_standard_streams();
+
+// The command-line arguments after the program's name, as UTF-8. On POSIX
+// they are `argv` as it is. On Windows `argv` is ignored: it is in the ANSI
+// code page, which cannot hold every name, so the arguments are taken from
+// the wide-character command line and converted as typed answers are.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 // True when the stream is a terminal (on Windows, a console).
 bool is_terminal(standard_stream stream);

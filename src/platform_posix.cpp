@@ -30,6 +30,13 @@ void prepare_standard_streams()
 #endif
 }
 
+std::vector<std::string> command_line_arguments(int argc, char** argv)
+{
+    if (argc < 1)
+        return {};
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 bool is_terminal(standard_stream stream)
 {
     return ::isatty(static_cast<int>(stream)) == 1;

@@ -1,7 +1,8 @@
 // The platform layer on Windows: files opened through the wide-character
 // Win32 API after converting their UTF-8 names, identified by volume serial
 // number and file index, and held as C runtime file descriptors in binary
-// mode; the console read and written through its wide-character interface.
+// mode; the console read and written through its wide-character interface;
+// the arguments taken from the wide-character command line.
 // Only documented Win32 and C runtime calls, so any Windows compiler builds it.
 
 #include "file_handle.h"
@@ -10,11 +11,14 @@
 #include "run_failure.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <climits>
 #include <cstdint>
+#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
+#include <new>
 #include <string>
 
 namespace xyzlabel {
@@ -147,6 +151,22 @@ void prepare_standard_streams()
     // Our own reader and writer do all line-end translation.
     for (const int fd : {0, 1, 2})
         ::_setmode(fd, _O_BINARY);
+}
+
+std::vector<std::string> command_line_arguments(int, char**)
+{
+    // CommandLineToArgvW splits the command line by the rules the C runtime
+    // follows for `argv`, the documented way to have the arguments in UTF-16.
+    int count = 0;
+    const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> wide(
+        ::CommandLineToArgvW(::GetCommandLineW(), &count), &::LocalFree);
+    // Its only documented failure is a lack of memory.
+    if (!wide)
+        throw std::bad_alloc();
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.push_back(to_utf8(wide.get()[i], std::wcslen(wide.get()[i])));
+    return arguments;
 }
 
 bool is_terminal(standard_stream stream)

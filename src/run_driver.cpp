@@ -1,5 +1,6 @@
 #include "run_driver.h"
 
+#include "command_line.h"
 #include "line_reader.h"
 #include "merge_loop.h"
 #include "output_writer.h"
@@ -7,6 +8,8 @@
 #include "run_failure.h"
 
 #include <new>
+#include <optional>
+#include <span>
 
 namespace xyzlabel {
 
@@ -40,6 +43,16 @@ void tell(const run_failure& failure)
 }
 
 constexpr std::string_view out_of_memory = "Error: out of memory\n";
+
+// The help or the version on standard output. Lost text is a failure, as
+// any other lost output: `xyzlabel --help > /dev/full` says so.
+int show(std::string_view text)
+{
+    if (write_text(standard_output, text))
+        return 0;
+    write_message("Error: cannot write 'standard output'\n");
+    return 1;
+}
 
 // After a failure what was written before it stays in the output file: the
 // buffer is flushed and the file closed as on success. Should that fail
@@ -75,18 +88,46 @@ file_identity identity_of(const unique_fd& fd)
     return identity;
 }
 
-int run(line_reader& answers)
+// The two names in turn, each from the command line when it was given there
+// and asked for otherwise. Standard input is opened for a question only, so
+// a run given both names never reads it.
+class name_source {
+public:
+    explicit name_source(std::span<const std::string> given) : given_(given) {}
+
+    std::string next(std::string_view prompt, std::size_t max_length)
+    {
+        if (!given_.empty()) {
+            std::string name = given_.front();
+            given_ = given_.subspan(1);
+            check_name_length(name, max_length);
+            return name;
+        }
+        if (!answers_) {
+            input_ = open_standard_input();
+            // Each answer is limited, so the answer reader never grows.
+            answers_.emplace(*input_, 4096, answer_line_length(max_output_name_length));
+        }
+        return prompt_line(*answers_, prompt, max_length);
+    }
+
+private:
+    std::span<const std::string> given_;
+    std::unique_ptr<byte_source> input_;
+    std::optional<line_reader> answers_;
+};
+
+int run(const command_line& line)
 {
-    const std::string base_name =
-        prompt_line(answers, "Filename (no extension): ", max_base_name_length);
+    name_source names(line.names);
+    const std::string base_name = names.next("Filename (no extension): ", max_base_name_length);
     const std::string xyz_name = base_name + ".xyz";
     const std::string pdb_name = base_name + ".pdb";
     constexpr std::string_view cannot_read = "Error: cannot open '%s' for reading\n";
     unique_fd xyz_fd = open_or_fail(xyz_name, open_mode::read, cannot_read);
     unique_fd pdb_fd = open_or_fail(pdb_name, open_mode::read, cannot_read);
 
-    const std::string output_name =
-        prompt_line(answers, "Output filename: ", max_output_name_length);
+    const std::string output_name = names.next("Output filename: ", max_output_name_length);
     const file_identity xyz_identity = identity_of(xyz_fd);
     const file_identity pdb_identity = identity_of(pdb_fd);
     file_identity output_identity;
@@ -140,10 +181,15 @@ std::string prompt_line(line_reader& answers, std::string_view prompt, std::size
     std::string_view answer = *line;
     if (!answer.empty() && answer.back() == '\n')
         answer.remove_suffix(1);
-    if (answer.size() > max_length)
+    check_name_length(answer, max_length);
+    return std::string(answer);
+}
+
+void check_name_length(std::string_view name, std::size_t max_length)
+{
+    if (name.size() > max_length)
         throw run_failure(format_message("Error: file name too long (at most %d characters)\n",
                                          std::to_string(max_length)));
-    return std::string(answer);
 }
 
 unique_fd open_or_fail(const std::string& name, open_mode mode, std::string_view message_format,
@@ -158,13 +204,19 @@ unique_fd open_or_fail(const std::string& name, open_mode mode, std::string_view
     return fd;
 }
 
-int run_xyzlabel()
+int run_xyzlabel(int argc, char** argv)
 {
     try {
-        const std::unique_ptr<byte_source> input = open_standard_input();
-        // Each answer is limited, so the answer reader never grows.
-        line_reader answers(*input, 4096, answer_line_length(max_output_name_length));
-        return run(answers);
+        const command_line line = parse_command_line(command_line_arguments(argc, argv));
+        if (!line.error.empty()) {
+            write_message(line.error);
+            return 1;
+        }
+        if (line.help)
+            return show(help_text());
+        if (line.version)
+            return show(version_text());
+        return run(line);
     } catch (const run_failure& failure) {
         tell(failure);
     } catch (const std::bad_alloc&) {

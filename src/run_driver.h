@@ -16,6 +16,11 @@ class line_reader;
 inline constexpr std::size_t max_base_name_length = 235;
 inline constexpr std::size_t max_output_name_length = 239;
 
+// Throws run_failure ("file name too long") when `name` is over
+// `max_length`: the one check of a name's length, whether it was typed or
+// given as an argument.
+void check_name_length(std::string_view name, std::size_t max_length);
+
 // Shows `prompt` on standard output and reads one line of `answers`, the
 // whole line without its line feed. Throws run_failure when the input ends
 // before the answer's first character or the answer is over `max_length`.
@@ -29,10 +34,11 @@ enum class open_mode { read, write };
 unique_fd open_or_fail(const std::string& name, open_mode mode, std::string_view message_format,
                        bool* created = nullptr);
 
-// The whole run: the dialogue on the standard streams, the three files, the
-// merge. Returns the exit status, 0 or 1, after writing any failure message
-// to standard error.
-int run_xyzlabel();
+// The whole run, given main's arguments: the help or the version, or the
+// names from the command line and the dialogue for those not given there,
+// the three files, the merge. Returns the exit status, 0 or 1, after writing
+// any failure message to standard error.
+int run_xyzlabel(int argc, char** argv);
 
 }  // namespace xyzlabel
 

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xyzlabel::testing {
@@ -197,6 +200,197 @@ INSTANTIATE_TEST_SUITE_P(
         run_case{"an output name over its limit is refused", {{"mol.xyz", xyz_text}, {"mol.pdb", pdb_text}},
                  "mol\n" + long_output + "o\n", both_prompts,
                  "Error: file name too long (at most 239 characters)\n", 1, long_output + "o", std::nullopt}));
+
+// --- Names as arguments -------------------------------------------------------
+
+// A run with arguments: `xyzlabel ARGUMENTS`, answers on standard input.
+struct argument_case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> files;  // name, contents
+    std::string answers;
+    std::string expected_out;  // the start of standard output when `out_starts_with`
+    bool out_starts_with;
+    std::string expected_err;
+    int expected_status;
+    std::string output_name;                     // the file to check
+    std::optional<std::string> expected_output;  // nothing: the file must not exist
+};
+
+std::ostream& operator<<(std::ostream& os, const argument_case& c) { return os << c.what; }
+
+class argument_table : public ::testing::TestWithParam<argument_case> {};
+
+TEST_P(argument_table, prints_writes_and_ends_as_expected)
+{
+    const argument_case& c = GetParam();
+    temp_folder folder;
+    for (const auto& [name, contents] : c.files)
+        write_file(folder / name, contents);
+    run_options options;
+    options.arguments = c.arguments;
+    const run_result run = run_program(program, folder.path(), c.answers, options);
+    const std::string expected_out = as_written(c.expected_out);
+    if (c.out_starts_with)
+        EXPECT_EQ(run.out.substr(0, expected_out.size()), expected_out);
+    else
+        EXPECT_EQ(run.out, expected_out);
+    EXPECT_EQ(run.err, as_written(c.expected_err));
+    EXPECT_EQ(run.status, c.expected_status);
+    if (c.expected_output) {
+        const bool left_as_it_was = std::any_of(c.files.begin(), c.files.end(), [&c](const auto& file) {
+            return file.first == c.output_name && file.second == c.expected_output;
+        });
+        EXPECT_EQ(read_file(folder / c.output_name),
+                  left_as_it_was ? *c.expected_output : as_written(*c.expected_output));
+    } else {
+        EXPECT_FALSE(fs::exists(folder / c.output_name));
+    }
+}
+
+const std::vector<std::pair<std::string, std::string>> molecule = {{"mol.xyz", xyz_text},
+                                                                    {"mol.pdb", pdb_text}};
+const std::string usage = "Usage: xyzlabel [OPTION]... [BASE [OUTPUT]]\n";
+const std::string version = "xyzlabel " XYZLABEL_VERSION "\n"
+                            "Copyright 2026 The xyzlabel authors; MIT licence, with no warranty.\n";
+const std::string unknown_option = "Error: unknown option '--bogus' (try 'xyzlabel --help')\n";
+const std::string too_many_names = "Error: too many names (try 'xyzlabel --help')\n";
+// Answers that would name other files, to show which names a run took.
+const std::string other_answers = "other\nother.lab\n";
+const std::string cafe = "caf\xc3\xa9";
+
+INSTANTIATE_TEST_SUITE_P(
+    arguments, argument_table,
+    ::testing::Values(
+        argument_case{"--help", {"--help"}, molecule, other_answers, usage, true, "", 0, "mol.lab", std::nullopt},
+        argument_case{"-h", {"-h"}, molecule, other_answers, usage, true, "", 0, "mol.lab", std::nullopt},
+        argument_case{"--version", {"--version"}, molecule, other_answers, version, false, "", 0, "mol.lab",
+                      std::nullopt},
+        argument_case{"an option after the names", {"mol", "mol.lab", "--version"}, molecule, "", version,
+                      false, "", 0, "mol.lab", std::nullopt},
+        argument_case{"two names: no prompt, no answer read", {"mol", "mol.lab"}, molecule, other_answers, "",
+                      false, "", 0, "mol.lab", listing},
+        argument_case{"one name: the output name is asked for", {"mol"}, molecule, "mol.lab\n",
+                      "Output filename: ", false, "", 0, "mol.lab", listing},
+        argument_case{"one name and no answer", {"mol"}, molecule, "", "Output filename: ", false,
+                      "Error: no file name given\n", 1, "mol.lab", std::nullopt},
+        argument_case{"-- then names that start with '-'",
+                      {"--", "-mol", "-mol.lab"},
+                      {{"-mol.xyz", xyz_text}, {"-mol.pdb", pdb_text}},
+                      "",
+                      "",
+                      false,
+                      "",
+                      0,
+                      "-mol.lab",
+                      listing},
+        argument_case{"a name that starts with '-' without --", {"-mol", "out"},
+                      {{"-mol.xyz", xyz_text}, {"-mol.pdb", pdb_text}}, "", "", false,
+                      "Error: unknown option '-mol' (try 'xyzlabel --help')\n", 1, "out", std::nullopt},
+        argument_case{"an unknown option", {"--bogus", "mol", "mol.lab"}, molecule, other_answers, "", false,
+                      unknown_option, 1, "mol.lab", std::nullopt},
+        argument_case{"an unknown option after the names", {"mol", "mol.lab", "--bogus"}, molecule,
+                      other_answers, "", false, unknown_option, 1, "mol.lab", std::nullopt},
+        argument_case{"three names", {"mol", "mol.lab", "extra"}, molecule, other_answers, "", false,
+                      too_many_names, 1, "mol.lab", std::nullopt},
+        argument_case{"a base name too long as an argument", {long_base + "b", "out"}, molecule, other_answers,
+                      "", false, "Error: file name too long (at most 235 characters)\n", 1, "out", std::nullopt},
+        argument_case{"an output name too long as an argument", {"mol", long_output + "o"}, molecule,
+                      other_answers, "", false, "Error: file name too long (at most 239 characters)\n", 1,
+                      long_output + "o", std::nullopt},
+        argument_case{"the output given as an input", {"mol", "mol.xyz"}, molecule, other_answers, "", false,
+                      "Error: output file 'mol.xyz' is an input file\n", 1, "mol.xyz", xyz_text},
+        argument_case{"accented names",
+                      {cafe, cafe + ".lab"},
+                      {{cafe + ".xyz", xyz_text}, {cafe + ".pdb", pdb_text}},
+                      "",
+                      "",
+                      false,
+                      "",
+                      0,
+                      cafe + ".lab",
+                      listing},
+        argument_case{"an accented output name in a message", {"mol", "nowhere/" + cafe}, molecule, "", "",
+                      false, "Error: cannot open 'nowhere/" + cafe + "' for writing\n", 1, "nowhere",
+                      std::nullopt}));
+
+TEST(arguments, short_help_option_prints_the_same_help)
+{
+    temp_folder folder;
+    run_options short_form;
+    short_form.arguments = {"-h"};
+    run_options long_form;
+    long_form.arguments = {"--help"};
+    EXPECT_EQ(run_program(program, folder.path(), "", short_form).out,
+              run_program(program, folder.path(), "", long_form).out);
+}
+
+// Everything in a folder, by name: a file with its bytes, a folder.
+std::map<std::string, std::string> contents_of(const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        contents[name_of(fs::relative(entry.path(), folder))] =
+            entry.is_directory() ? "folder" : "file: " + read_file(entry.path());
+    return contents;
+}
+
+// Names given as arguments meet every limit, check and message of the
+// dialogue: each case runs once with the names typed and once with them as
+// arguments, and the two runs must end alike, but for the prompts.
+struct same_as_dialogue_case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string base_name;
+    std::string output_name;
+};
+
+std::ostream& operator<<(std::ostream& os, const same_as_dialogue_case& c) { return os << c.what; }
+
+class same_as_dialogue : public ::testing::TestWithParam<same_as_dialogue_case> {};
+
+TEST_P(same_as_dialogue, ends_as_the_dialogue_does)
+{
+    const same_as_dialogue_case& c = GetParam();
+    temp_folder typed;
+    temp_folder given;
+    for (const auto& [name, contents] : c.files) {
+        write_file(typed / name, contents);
+        write_file(given / name, contents);
+    }
+    const run_result dialogue = run_program(program, typed.path(), c.base_name + "\n" + c.output_name + "\n");
+    run_options options;
+    options.arguments = {c.base_name, c.output_name};
+    const run_result arguments = run_program(program, given.path(), "", options);
+    EXPECT_EQ(arguments.out, "");
+    EXPECT_EQ(arguments.err, dialogue.err);
+    EXPECT_EQ(arguments.status, dialogue.status);
+    EXPECT_EQ(contents_of(given.path()), contents_of(typed.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    names, same_as_dialogue,
+    ::testing::Values(
+        same_as_dialogue_case{"the typical run", molecule, "mol", "mol.lab"},
+        same_as_dialogue_case{"an existing output", {molecule[0], molecule[1], {"mol.lab", "old"}}, "mol",
+                              "mol.lab"},
+        same_as_dialogue_case{"a missing XYZ file", {}, "mol", "mol.lab"},
+        same_as_dialogue_case{"a missing PDB file", {molecule[0]}, "mol", "mol.lab"},
+        same_as_dialogue_case{"an extension in the base name", molecule, "mol.xyz", "mol.lab"},
+        same_as_dialogue_case{"an empty base name", {{".xyz", xyz_text}, {".pdb", pdb_text}}, "", "out"},
+        same_as_dialogue_case{"an empty output name", molecule, "mol", ""},
+        same_as_dialogue_case{"an output in a missing folder", molecule, "mol", "nowhere/out"},
+        same_as_dialogue_case{"an input as the output, spelled another way", molecule, "mol", "./mol.pdb"},
+        same_as_dialogue_case{"a base name at its limit", {}, long_base, "out"},
+        same_as_dialogue_case{"a base name over its limit", molecule, long_base + "b", "out"},
+        same_as_dialogue_case{"an output name at its limit", molecule, "mol", long_output},
+        same_as_dialogue_case{"an output name over its limit", molecule, "mol", long_output + "o"},
+        same_as_dialogue_case{"a missing input and an output name over its limit", {}, "mol",
+                              long_output + "o"},
+        same_as_dialogue_case{"names in UTF-8",
+                              {{cafe + ".xyz", xyz_text}, {cafe + ".pdb", pdb_text}},
+                              cafe,
+                              "\xe6\xb0\xb4.lab"}));
 
 }  // namespace
 }  // namespace xyzlabel::testing

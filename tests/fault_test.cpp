@@ -232,6 +232,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "Error: cannot read 'mol.pdb'\nError: cannot write '/dev/full'\n", 1, std::nullopt}),
     case_name);
 
+// The help and the version are output like any other: when they cannot be
+// written, the run says so and fails.
+TEST(unwritable_output, the_help_or_the_version_on_a_full_device)
+{
+    if (running_on_windows())
+        GTEST_SKIP() << no_full_device;
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        temp_folder folder;
+        run_options options;
+        options.arguments = {option};
+        options.output_to = "/dev/full";
+        const run_result run = run_program(program, folder.path(), "", options);
+        EXPECT_EQ(run.err, "Error: cannot write 'standard output'\n");
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
 // --- Inputs that fail when read ----------------------------------------------
 
 // Reading /proc/self/mem from its start fails with EIO: the first page of the
@@ -660,6 +678,7 @@ struct terminal_case {
     std::string expected_out;       // the stream not on the terminal, if any
     std::string expected_err;
     int expected_status;
+    std::vector<std::string> arguments = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const terminal_case& c) { return os << c.what; }
@@ -676,6 +695,7 @@ TEST_P(terminal_table, shows_what_a_terminal_should_show)
     run_options options;
     options.output_on_terminal = c.output_on_terminal;
     options.errors_on_terminal = c.errors_on_terminal;
+    options.arguments = c.arguments;
     const run_result run = run_program(program, folder.path(), c.answers, options);
     EXPECT_EQ(run.terminal, c.expected_terminal);
     EXPECT_EQ(run.out, c.expected_out);
@@ -704,6 +724,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "Error in pdb file, line 1:\nATOM\t^[]0;title^G ^?^@^M^A\n\n", both_prompts, "", 1},
         terminal_case{"bytes from 0x80 up in a name", molecule(), "mol\xc3\xa9\xff\n", false, true,
                       "Error: cannot open 'mol\xc3\xa9\xff.xyz' for reading\n", first_prompt, "", 1},
+        terminal_case{"an escape sequence in a name given as an argument", molecule(), "", false, true,
+                      "Error: cannot open 'a^[[2J.xyz' for reading\n", "", "", 1, {"a\x1b[2J", "out"}},
+        terminal_case{"an escape sequence in an unknown option", molecule(), "", false, true,
+                      "Error: unknown option '--^[[2J' (try 'xyzlabel --help')\n", "", "", 1, {"--\x1b[2J"}},
         // Only a terminal gets caret notation: scripts see the exact bytes.
         terminal_case{"an escape sequence in a name with only the prompts on a terminal", molecule(),
                       "a\x1b[2J\n", true, false, first_prompt, "",

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR, checks the layout, runs the
 # installed program on the installed example molecule and compares its
-# output with the installed expected listing, byte for byte. Runs the example
-# commands of the README and the manual page as shown. Also checks the
-# manual page: installed, carrying the version, and (when man is available)
-# rendering without warnings.
+# output with the installed expected listing, byte for byte, and runs its
+# --help and --version. Runs the example commands of the README, the
+# documents and the manual page as shown, and checks that the README and
+# docs/formats.md show no command of the program that is not run here. Also
+# checks the manual page: installed, carrying the version, and (when man is
+# available) rendering without warnings.
 #
 # Usage: install_test.sh CMAKE BUILD_DIR VERSION [CONFIG]
 set -euo pipefail
@@ -51,7 +53,7 @@ for example in tripeptide.xyz tripeptide.pdb tripeptide.lab assembly.xyz assembl
     cmp -s "$source_dir/examples/$example" "$docs/examples/$example" ||
         fail "share/doc/xyzlabel/examples/$example is missing or differs from the source"
 done
-for doc in README.md LICENSE; do
+for doc in README.md LICENSE docs/formats.md docs/windows.md docs/development.md docs/design.md; do
     cmp -s "$source_dir/$doc" "$docs/$doc" || fail "share/doc/xyzlabel/$doc is missing or differs from the source"
 done
 # Everything lands under DESTDIR and the prefix: no absolute destination
@@ -74,30 +76,50 @@ if [ -x "$program" ]; then
         fail "unexpected prompts: $(cat "$scratch/stdout")"
     cmp "$docs/examples/tripeptide.lab" "$work/tripeptide.lab" ||
         fail "the output differs from the installed expected listing"
+
+    # The help and the version, on standard output with status 0.
+    for option in --help -h; do
+        status=0
+        "$program" "$option" > "$scratch/stdout" 2> "$scratch/stderr" || status=$?
+        [ "$status" -eq 0 ] && [ ! -s "$scratch/stderr" ] || fail "$option ended with status $status"
+        head -1 "$scratch/stdout" | grep -qx 'Usage: xyzlabel \[OPTION\]\.\.\. \[BASE \[OUTPUT\]\]' ||
+            fail "$option shows no usage line: $(head -1 "$scratch/stdout")"
+    done
+    status=0
+    "$program" --version > "$scratch/stdout" 2> "$scratch/stderr" || status=$?
+    [ "$status" -eq 0 ] && [ ! -s "$scratch/stderr" ] || fail "--version ended with status $status"
+    [ "$(head -1 "$scratch/stdout")" = "xyzlabel $version" ] ||
+        fail "--version does not show version $version: $(head -1 "$scratch/stdout")"
 fi
 
-# The example commands of the README and of the manual page, run as a user
-# would after installing. Each line below must be shown, as written here, in
-# the documents named, and the commands must do what the documents say.
+# The example commands of the README, the documents and the manual page, run
+# as a user would after installing. Each line below must be shown, as written
+# here, in the documents named (files of the sources, or "page" for the
+# manual page), and the commands must do what the documents say.
 page_text=
 if [ -f "$page" ] && command -v man > /dev/null 2>&1; then
     page_text=$scratch/page-wide.txt
     LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" > "$page_text" 2> /dev/null || page_text=
 fi
-shown_in() {  # shown_in README|page|both FILE-OF-LINES
-    local where=$1 line
+run_lines=$scratch/run-lines
+: > "$run_lines"
+shown_in() {  # shown_in "DOCUMENT..." FILE-OF-LINES
+    local where line document
     while IFS= read -r line; do
         [ -n "$line" ] || continue
-        if [ "$where" != page ]; then
-            grep -qF -- "$line" "$source_dir/README.md" || fail "the README does not show: $line"
-        fi
-        if [ "$where" != README ] && [ -n "$page_text" ]; then
-            grep -qF -- "$line" "$page_text" || fail "the manual page does not show: $line"
-        fi
+        printf '%s\n' "$line" >> "$run_lines"
+        for document in $1; do
+            if [ "$document" = page ]; then
+                [ -z "$page_text" ] || grep -qF -- "$line" "$page_text" ||
+                    fail "the manual page does not show: $line"
+            else
+                grep -qF -- "$line" "$source_dir/$document" || fail "$document does not show: $line"
+            fi
+        done
     done < "$2"
 }
 # Not in a pipeline: a failure counted in a subshell would be lost.
-run_example() {  # run_example README|page|both: runs the script on standard input
+run_example() {  # run_example "DOCUMENT...": runs the script on standard input
     local script=$scratch/example.sh
     cat > "$script"
     shown_in "$1" "$script"
@@ -106,17 +128,23 @@ run_example() {  # run_example README|page|both: runs the script on standard inp
 }
 if [ -x "$program" ]; then
     mkdir "$scratch/examples"
-    run_example both <<'EXAMPLE'
+    run_example "README.md page" <<'EXAMPLE'
 examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
 cp "$examples/tripeptide.xyz" "$examples/tripeptide.pdb" .
-printf 'tripeptide\ntripeptide.lab\n' | xyzlabel > /dev/null
+xyzlabel tripeptide tripeptide.lab
 cmp tripeptide.lab "$examples/tripeptide.lab"
 EXAMPLE
+    rm "$scratch/examples/tripeptide.lab"
+    run_example "README.md page" <<'EXAMPLE'
+printf 'tripeptide\ntripeptide.lab\n' | xyzlabel > /dev/null
+EXAMPLE
+    cmp -s "$scratch/examples/tripeptide.lab" "$docs/examples/tripeptide.lab" ||
+        fail "the piped answers did not give the expected listing"
     # The interactive run: its answers and the start of its listing.
     printf '%s\n' 'Filename (no extension): tripeptide' 'Output filename: tripeptide.lab' \
         '$ head -4 tripeptide.lab' > "$scratch/transcript"
     head -4 "$scratch/examples/tripeptide.lab" >> "$scratch/transcript"
-    shown_in both "$scratch/transcript"
+    shown_in "README.md page" "$scratch/transcript"
     rm "$scratch/examples/tripeptide.lab"
     (cd "$scratch/examples" && printf 'tripeptide\ntripeptide.lab\n' |
         PATH=$installed/bin:$PATH xyzlabel > "$scratch/prompts") ||
@@ -146,7 +174,7 @@ END
 ENTRY
     printf '3\nfrom the entry\nN         -2.983 1.458 0.112\nC         -1.530 1.401 0.054\nO          3.000 3.000 3.000\n' \
         > "$scratch/examples/mol.xyz"
-    run_example both <<<"awk '/^ENDMDL/ { exit } /^(ATOM|HETATM)/' entry.pdb > mol.pdb"
+    run_example "docs/formats.md page" <<<"awk '/^ENDMDL/ { exit } /^(ATOM|HETATM)/' entry.pdb > mol.pdb"
     (cd "$scratch/examples" && printf 'mol\nmol.lab\n' | PATH=$installed/bin:$PATH xyzlabel > /dev/null) ||
         fail "the PDB file made by the recipe is not taken whole"
     printf '%s\n' '3' 'from the entry' 'N.ALA.1.A           -2.983 1.458 0.112' \
@@ -159,13 +187,22 @@ ENTRY
     run_example page <<'EXAMPLE'
 for xyz in *.xyz; do
     base=${xyz%.xyz}
-    printf '%s\n%s\n' "$base" "$base.lab" | xyzlabel > /dev/null ||
-        echo "$base: failed" >&2
+    xyzlabel -- "$base" "$base.lab" || echo "$base: failed" >&2
 done
 EXAMPLE
     cmp -s "$scratch/examples/tripeptide.lab" "$docs/examples/tripeptide.lab" &&
         cmp -s "$scratch/mol.lab" "$scratch/examples/mol.lab" ||
         fail "the loop over the folder did not label every molecule"
+
+    # Every command of the program that the README or docs/formats.md shows
+    # in a shell block is one of those run above.
+    for document in README.md docs/formats.md; do
+        while IFS= read -r line; do
+            grep -qxF -- "$line" "$run_lines" ||
+                fail "$document shows a command that is not tested: $line"
+        done < <(awk '/^```/ { shell = !shell && /^```sh/; next } shell' "$source_dir/$document" |
+                 grep -E '(^|[|;&] *)xyzlabel( |$)' || true)
+    done
 fi
 
 # The manual page names the version it describes, and renders cleanly.

@@ -76,9 +76,14 @@ struct run_result {
     int status = -1;       // exit status, or -1 when the program did not exit
 };
 
-// How the program is started, beyond its answers. POSIX only: on Windows
-// the runner refuses any of these, and the tests that need them skip there.
+// How the program is started, beyond its answers.
 struct run_options {
+    // The arguments after the program's name, UTF-8. On Windows they are
+    // quoted into the command line as the C runtime splits it.
+    std::vector<std::string> arguments;
+
+    // The rest are POSIX only: on Windows the runner refuses them, and the
+    // tests that need them skip there.
     // Standard output or standard error on a pseudo-terminal, as when a user
     // runs the program in a terminal window. Standard input stays the
     // answers, so nothing is echoed. The terminal is in raw mode: the bytes
@@ -90,6 +95,9 @@ struct run_options {
     // at its default as a shell leaves it.
     std::uint64_t address_space_limit = 0;
     std::uint64_t file_size_limit = 0;
+    // Standard output to this file (such as /dev/full) instead of being
+    // captured.
+    std::string output_to;
 };
 
 // Runs `program` in `folder` with `answers` as its standard input, without a

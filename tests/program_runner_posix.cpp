@@ -104,14 +104,20 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
     if (options.output_on_terminal || options.errors_on_terminal)
         terminal.emplace();
 
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : options.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
     const pid_t child = ::fork();
     if (child < 0)
         throw std::runtime_error("fork failed");
     if (child == 0) {
         const int in_fd = ::open(in.c_str(), O_RDONLY);
+        const std::string& out_path = options.output_to.empty() ? out : options.output_to;
         const int out_fd = options.output_on_terminal
                                ? terminal->slave()
-                               : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                               : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err_fd = options.errors_on_terminal
                                ? terminal->slave()
                                : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -124,7 +130,7 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
             !set_limit(RLIMIT_FSIZE, options.file_size_limit))
             ::_exit(126);
         std::signal(SIGXFSZ, SIG_DFL);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     run_result result;
@@ -137,7 +143,7 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
         if (errno != EINTR)
             throw std::runtime_error("waitpid failed");
     }
-    if (!options.output_on_terminal)
+    if (!options.output_on_terminal && options.output_to.empty())
         result.out = read_file(out);
     if (!options.errors_on_terminal)
         result.err = read_file(err);

@@ -61,13 +61,33 @@ HANDLE open_inherited(const fs::path& path, DWORD access, DWORD disposition)
     return handle;
 }
 
+// An argument as the C runtime and CommandLineToArgvW read it back: in
+// quotes, with a quote inside escaped by a backslash and the backslashes
+// before a quote (or before the closing one) doubled.
+std::wstring quoted(const std::wstring& argument)
+{
+    std::wstring text = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        text += c;
+    }
+    text.append(2 * backslashes, L'\\');
+    return text + L"\"";
+}
+
 }  // namespace
 
 run_result run_program(const std::string& program, const fs::path& folder, std::string_view answers,
                        const run_options& options)
 {
     if (options.output_on_terminal || options.errors_on_terminal || options.address_space_limit != 0 ||
-        options.file_size_limit != 0)
+        options.file_size_limit != 0 || !options.output_to.empty())
         throw std::logic_error("a console or a resource limit is not offered on Windows");
     const temp_folder streams;
     write_file(streams / "in", answers);
@@ -86,6 +106,8 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
         // A full path: a build path such as /work/build/xyzlabel.exe is
         // completed with the current drive, which Wine maps to the root.
         std::wstring command = L"\"" + fs::absolute(path_of(program)).wstring() + L"\"";
+        for (const std::string& argument : options.arguments)
+            command += L" " + quoted(path_of(argument).wstring());
         PROCESS_INFORMATION process {};
         // Without a console, as when the answers are piped in.
         if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,

@@ -2,7 +2,9 @@
 # Makes the Windows zip package, unpacks it, checks what it holds and runs
 # the program from it on the example molecule (under EMULATOR, Wine, when the
 # build is a cross-build), comparing the output with the expected listing in
-# CR LF, byte for byte.
+# CR LF, byte for byte. Checks the README.txt for Windows users: CR LF line
+# ends, plain ASCII, and (under Wine) the Command Prompt lines it shows run
+# as shown, through cmd.
 #
 # Usage: windows_package_test.sh CMAKE BUILD_DIR VERSION [EMULATOR...]
 set -euo pipefail
@@ -40,7 +42,7 @@ root=$scratch/xyzlabel-$version-win64
 
 # What a user finds in the folder: nothing else, and no DLL to go with the
 # program.
-expected=(xyzlabel.exe README.md LICENSE examples/tripeptide.xyz examples/tripeptide.pdb
+expected=(xyzlabel.exe README.txt LICENSE.txt examples/tripeptide.xyz examples/tripeptide.pdb
           examples/tripeptide.lab)
 for name in "${expected[@]}"; do
     [ -f "$root/$name" ] || fail "the package lacks $name"
@@ -49,12 +51,24 @@ found=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$found" = "$wanted" ] || fail "the package holds $(tr '\n' ' ' <<<"$found")"
 
-# The example files are the source's with CR LF line ends.
-for name in tripeptide.xyz tripeptide.pdb tripeptide.lab; do
-    sed 's/$/\r/' "$source_dir/examples/$name" > "$scratch/$name.crlf"
-    cmp -s "$scratch/$name.crlf" "$root/examples/$name" ||
-        fail "examples/$name is not the source's example with CR LF line ends"
+# The example files and the licence are the source's with CR LF line ends.
+for name in examples/tripeptide.xyz examples/tripeptide.pdb examples/tripeptide.lab LICENSE; do
+    sed 's/$/\r/' "$source_dir/$name" > "$scratch/$(basename "$name").crlf"
+    cmp -s "$scratch/$(basename "$name").crlf" "$root/${name/LICENSE/LICENSE.txt}" ||
+        fail "$name is not the source's with CR LF line ends"
 done
+
+# README.txt: for Notepad and any code page, CR LF line ends and ASCII only,
+# with the version filled in.
+readme=$root/README.txt
+if [ -f "$readme" ]; then
+    [ "$(grep -c $'\r$' "$readme")" = "$(wc -l < "$readme")" ] &&
+        [ "$(tail -c 2 "$readme" | od -An -c | tr -d ' ')" = '\r\n' ] ||
+        fail "README.txt has a line that does not end in CR LF"
+    ! LC_ALL=C grep -q $'[^\t\r -~]' "$readme" || fail "README.txt holds a byte that is not ASCII"
+    head -1 "$readme" | grep -q "^xyzlabel $version for Windows" || fail "README.txt does not name version $version"
+    ! grep -q '@[A-Z_]*@' "$readme" || fail "README.txt holds an unconfigured @VARIABLE@"
+fi
 
 # The program from the package, in the examples folder, answers piped in.
 status=0
@@ -67,6 +81,41 @@ status=0
     fail "unexpected prompts: $(cat "$scratch/stdout")"
 cmp "$scratch/tripeptide.lab.crlf" "$root/examples/tripeptide.out" ||
     fail "the output differs from the expected listing in CR LF"
+
+# The Command Prompt lines of README.txt, run as shown through cmd in the
+# examples folder; each must be shown, indented, in README.txt. Not the
+# piped block "(echo a& echo b) | ...": Wine's cmd does not pipe a
+# parenthesised block, so only a real Command Prompt can run it.
+if [ ${#emulator[@]} -gt 0 ] && [ -f "$readme" ]; then
+    work=$root/examples
+    for name in xyz pdb; do
+        cp "$work/tripeptide.$name" "$work/my molecule.$name"
+        cp "$work/tripeptide.$name" "$work/-mol.$name"
+    done
+    printf 'tripeptide\r\nfrom-file.out\r\n' > "$work/answers.txt"
+    commands=('..\xyzlabel.exe tripeptide tripeptide.out'
+              '..\xyzlabel.exe "my molecule" "my molecule.lab"'
+              '..\xyzlabel.exe -- -mol -mol.lab'
+              '..\xyzlabel.exe --version'
+              '..\xyzlabel.exe < answers.txt')
+    rm -f "$work/tripeptide.out"
+    : > "$scratch/commands.bat"
+    for command in "${commands[@]}"; do
+        grep -qxF -- "    $command"$'\r' "$readme" || fail "README.txt does not show: $command"
+        printf '%s\r\n' "$command" >> "$scratch/commands.bat"
+    done
+    cp "$scratch/commands.bat" "$work/commands.bat"
+    status=0
+    (cd "$work" && "${emulator[@]}" cmd /c commands.bat > "$scratch/cmd.out" 2> "$scratch/cmd.err") ||
+        status=$?
+    [ "$status" -eq 0 ] || fail "the commands of README.txt ended with status $status: $(cat "$scratch/cmd.err")"
+    for output in tripeptide.out "my molecule.lab" -mol.lab from-file.out; do
+        cmp -s "$scratch/tripeptide.lab.crlf" "$work/$output" ||
+            fail "the commands of README.txt did not write $output as expected"
+    done
+    grep -q "^xyzlabel $version"$'\r'"\$" "$scratch/cmd.out" ||
+        fail "..\\xyzlabel.exe --version did not show the version: $(cat "$scratch/cmd.out")"
+fi
 
 if [ "$failures" -gt 0 ]; then
     exit 1
