@@ -141,7 +141,7 @@ std::string prompt_line(line_reader& answers, std::string_view prompt, std::size
     if (!answer.empty() && answer.back() == '\n')
         answer.remove_suffix(1);
     if (answer.size() > max_length)
-        throw run_failure(format_message("Error: file name too long (at most %d characters)\n",
+        throw run_failure(format_message("Error: file name too long (at most %d bytes)\n",
                                          std::to_string(max_length)));
     return std::string(answer);
 }

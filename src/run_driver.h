@@ -12,7 +12,7 @@ namespace xyzlabel {
 class line_reader;
 
 // The longest answers taken: a base name leaves room for the four bytes of
-// ".xyz" or ".pdb" within the 239 characters of any file name.
+// ".xyz" or ".pdb" within the 239 bytes of any file name.
 inline constexpr std::size_t max_base_name_length = 235;
 inline constexpr std::size_t max_output_name_length = 239;
 

@@ -370,6 +370,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::string base_at_limit(235, 'b');
 const std::string output_at_limit(239, 'o');
+const std::string cjk = "\xe6\xb0\xb4";  // U+6C34, three bytes in UTF-8
+std::string repeated(const std::string& text, int count)
+{
+    std::string result;
+    for (int i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+const std::string cjk_79 = repeated(cjk, 79);
 
 auto molecule_named(std::string base)
 {
@@ -384,16 +393,21 @@ INSTANTIATE_TEST_SUITE_P(
         fault_case{"a base name of 235 characters ending in CR LF", molecule_named(base_at_limit),
                    base_at_limit + "\r\nout\n", both_prompts, "", 0, std::pair{"out", listing}},
         fault_case{"a base name of 236 characters", molecule_named(base_at_limit), base_at_limit + "b\nout\n",
-                   first_prompt, "Error: file name too long (at most 235 characters)\n", 1, std::nullopt},
+                   first_prompt, "Error: file name too long (at most 235 bytes)\n", 1, std::nullopt},
         fault_case{"a base name far over its limit", molecule(), std::string(5000, 'b') + "\nout\n",
-                   first_prompt, "Error: file name too long (at most 235 characters)\n", 1, std::nullopt},
+                   first_prompt, "Error: file name too long (at most 235 bytes)\n", 1, std::nullopt},
         fault_case{"an output name of 239 characters", molecule(), "mol\n" + output_at_limit + "\n",
                    both_prompts, "", 0, std::pair{output_at_limit, listing}},
         fault_case{"an output name of 240 characters", molecule(), "mol\n" + output_at_limit + "o\n",
-                   both_prompts, "Error: file name too long (at most 239 characters)\n", 1, std::nullopt},
+                   both_prompts, "Error: file name too long (at most 239 bytes)\n", 1, std::nullopt},
         fault_case{"an output name of 240 characters without a line feed", molecule(),
                    "mol\n" + output_at_limit + "o", both_prompts,
-                   "Error: file name too long (at most 239 characters)\n", 1, std::nullopt}),
+                   "Error: file name too long (at most 239 bytes)\n", 1, std::nullopt},
+        // The limits count bytes, not characters: each of these takes three.
+        fault_case{"an output name of 239 bytes in 81 characters", molecule(), "mol\n" + cjk_79 + "oo\n",
+                   both_prompts, "", 0, std::pair{cjk_79 + "oo", listing}},
+        fault_case{"an output name of 80 characters in 240 bytes", molecule(), "mol\n" + cjk_79 + cjk + "\n",
+                   both_prompts, "Error: file name too long (at most 239 bytes)\n", 1, std::nullopt}),
     case_name);
 
 // Names are taken byte for byte: blanks, bytes over 0x7F (valid UTF-8 or
