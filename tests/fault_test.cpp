@@ -670,8 +670,10 @@ const char control_bytes_line[] = "ATOM\t\x1b]0;title\x07 \x7f\0\r\x01\n";
 const std::string pdb_line_with_control_bytes(control_bytes_line, sizeof control_bytes_line - 1);
 
 // Names and PDB lines are echoed in messages. On a terminal their control
-// bytes are shown in caret notation, so that escape sequences cannot drive
-// it; bytes from 0x80 up stay, so that accented names read right.
+// bytes are shown as cat -v shows them, so that escape sequences cannot
+// drive it: those below 0x20 and 0x7F in caret notation, the C1 controls
+// and bytes that are not UTF-8 in M- notation. Well-formed UTF-8 stays, so
+// that accented names read right.
 INSTANTIATE_TEST_SUITE_P(
     control_bytes, terminal_table,
     ::testing::Values(
@@ -680,12 +682,27 @@ INSTANTIATE_TEST_SUITE_P(
         terminal_case{"control bytes in a PDB line", molecule(xyz_text, pdb_line_with_control_bytes),
                       "mol\nout\n", false, true,
                       "Error in pdb file, line 1:\nATOM\t^[]0;title^G ^?^@^M^A\n\n", both_prompts, "", 1},
-        terminal_case{"bytes from 0x80 up in a name", molecule(), "mol\xc3\xa9\xff\n", false, true,
-                      "Error: cannot open 'mol\xc3\xa9\xff.xyz' for reading\n", first_prompt, "", 1},
+        terminal_case{"UTF-8 letters and a byte that is not UTF-8 in a name", molecule(),
+                      "caf\xc3\xa9\xe6\xb0\xb4\xff\n", false, true,
+                      "Error: cannot open 'caf\xc3\xa9\xe6\xb0\xb4M-^?.xyz' for reading\n", first_prompt, "", 1},
+        // 0x9B is CSI on a terminal that takes 8-bit controls: "\x9b" "2J"
+        // clears its screen, message and all.
+        terminal_case{"a raw C1 control in a name", molecule(), "a\x9b" "2J\n", false, true,
+                      "Error: cannot open 'aM-^[2J.xyz' for reading\n", first_prompt, "", 1},
+        terminal_case{"C1 controls in UTF-8 in a PDB line",
+                      molecule(xyz_text, "ATOM \xc2\x9b" "2J \xc2\x9d" "0;title\xc2\x9c\n"), "mol\nout\n", false,
+                      true, "Error in pdb file, line 1:\nATOM M-BM-^[2J M-BM-^]0;titleM-BM-^\\\n\n", both_prompts,
+                      "", 1},
+        terminal_case{"a surrogate and an overlong form in a PDB line",
+                      molecule(xyz_text, "ATOM \xed\xa0\x80 \xc0\xaf\n"), "mol\nout\n", false, true,
+                      "Error in pdb file, line 1:\nATOM M-mM- M-^@ M-@M-/\n\n", both_prompts, "", 1},
         // Only a terminal gets caret notation: scripts see the exact bytes.
         terminal_case{"an escape sequence in a name with only the prompts on a terminal", molecule(),
                       "a\x1b[2J\n", true, false, first_prompt, "",
-                      "Error: cannot open 'a\x1b[2J.xyz' for reading\n", 1}),
+                      "Error: cannot open 'a\x1b[2J.xyz' for reading\n", 1},
+        terminal_case{"a C1 control in a name with only the prompts on a terminal", molecule(),
+                      "a\xc2\x9b" "2J\xff\n", true, false, first_prompt, "",
+                      "Error: cannot open 'a\xc2\x9b" "2J\xff.xyz' for reading\n", 1}),
     terminal_case_name);
 
 // When the input ends at a prompt, a message must not run on from it.
