@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace xyzlabel::testing {
 
@@ -75,13 +76,30 @@ struct run_result {
     int status = -1;       // exit status, or -1 when the program did not exit
 };
 
-// How the program is started, beyond its answers. POSIX only: on Windows
-// the runner refuses any of these, and the tests that need them skip there.
+// Where standard input, which carries the answers, comes from.
+enum class answers_source {
+    // A file of its own outside the run's folder, as `xyzlabel < answers.txt`.
+    file,
+    // A pipe, as `printf ... | xyzlabel`; the answers must fit in the pipe.
+    pipe,
+    // The file `answers_file` of the run's folder: a regular file that holds
+    // the answers already, so that the run can be checked to leave it as it
+    // was, or (POSIX only) a FIFO, which the answers are written into.
+    folder_file,
+    // The pseudo-terminal (POSIX only): the answers are typed into it
+    // before the program starts, and not echoed.
+    terminal,
+};
+
+// How the program is started, beyond its answers. What Windows cannot do
+// (a pseudo-terminal, resource limits) the runner refuses there, and the
+// tests that need it skip there.
 struct run_options {
+    answers_source answers_from = answers_source::file;
+    std::string answers_file;
     // Standard output or standard error on a pseudo-terminal, as when a user
-    // runs the program in a terminal window. Standard input stays the
-    // answers, so nothing is echoed. The terminal is in raw mode: the bytes
-    // written reach `terminal` unchanged, in the order written.
+    // runs the program in a terminal window. The terminal is in raw mode:
+    // the bytes written reach `terminal` unchanged, in the order written.
     bool output_on_terminal = false;
     bool errors_on_terminal = false;
     // Limits set on the program as `ulimit -v` and `ulimit -f` set them, in
@@ -89,6 +107,9 @@ struct run_options {
     // at its default as a shell leaves it.
     std::uint64_t address_space_limit = 0;
     std::uint64_t file_size_limit = 0;
+    // Command-line arguments, for test builds of the program that take some
+    // (the program itself takes none). Neither quotes nor blanks.
+    std::vector<std::string> arguments;
 };
 
 // Runs `program` in `folder` with `answers` as its standard input, without a
@@ -112,6 +133,9 @@ std::string short_name_of(const std::filesystem::path& path);
 // that goes away when `limit` is small. Returns the bytes read.
 std::string read_pipe_while(const std::filesystem::path& folder, std::size_t limit,
                             const std::function<void(const std::string& name)>& run);
+
+// Makes a FIFO at `path`; false where the system has none (Windows).
+bool make_fifo(const std::filesystem::path& path);
 
 // Keeps `path` open, sharing it with nobody, for as long as the returned
 // object lives; nothing where the platform has no such lock (POSIX).
