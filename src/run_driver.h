@@ -18,7 +18,8 @@ inline constexpr std::size_t max_output_name_length = 239;
 
 // Shows `prompt` on standard output and reads one line of `answers`, the
 // whole line without its line feed. Throws run_failure when the input ends
-// before the answer's first character or the answer is over `max_length`.
+// before the answer's first character or the answer is over `max_length`
+// bytes.
 std::string prompt_line(line_reader& answers, std::string_view prompt, std::size_t max_length);
 
 enum class open_mode { read, write };
