@@ -93,8 +93,8 @@ void refuse_input_as_output(const std::string& output_name, const file_identity&
 
 int run(line_reader& answers)
 {
-    const std::string base_name =
-        prompt_line(answers, "Filename (no extension): ", max_base_name_length);
+    const std::string base_name = prompt_line(answers, "Filename (no extension): ",
+                                              max_base_name_length, answer_position::first);
     const std::string xyz_name = base_name + ".xyz";
     const std::string pdb_name = base_name + ".pdb";
     constexpr std::string_view cannot_read = "Error: cannot open '%s' for reading\n";
@@ -104,8 +104,8 @@ int run(line_reader& answers)
     unique_fd pdb_fd = open_or_fail(pdb_name, open_mode::read, cannot_read);
     inputs.pdb = identity_of(pdb_fd.get(), pdb_name);
 
-    const std::string output_name =
-        prompt_line(answers, "Output filename: ", max_output_name_length);
+    const std::string output_name = prompt_line(answers, "Output filename: ",
+                                                max_output_name_length, answer_position::later);
     constexpr standard_stream standard_input = standard_stream::input;
     if (!is_terminal(standard_input))
         inputs.answers = identity_of(static_cast<int>(standard_input), "standard input");
@@ -148,10 +148,20 @@ int run(line_reader& answers)
 
 }  // namespace
 
-std::string prompt_line(line_reader& answers, std::string_view prompt, std::size_t max_length)
+std::string prompt_line(line_reader& answers, std::string_view prompt, std::size_t max_length,
+                        answer_position position)
 {
     write_text(standard_output, prompt);
     auto line = answers.next_line();
+    // Notepad and Windows PowerShell 5.1 start a UTF-8 text file with a byte
+    // order mark. It belongs to the file, not to the first answer; alone, it
+    // leaves the input as empty as it would be without it.
+    constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+    if (line && position == answer_position::first && line->starts_with(byte_order_mark)) {
+        line->remove_prefix(byte_order_mark.size());
+        if (line->empty())
+            line.reset();
+    }
     // Input that ends at a prompt leaves a terminal's cursor on the prompt's
     // line: end it, so that what follows starts a line of its own.
     if (answers.eof() && is_terminal(standard_output))

@@ -16,11 +16,16 @@ class line_reader;
 inline constexpr std::size_t max_base_name_length = 235;
 inline constexpr std::size_t max_output_name_length = 239;
 
+// Where an answer stands: only the first may follow a byte order mark.
+enum class answer_position { first, later };
+
 // Shows `prompt` on standard output and reads one line of `answers`, the
-// whole line without its line feed. Throws run_failure when the input ends
-// before the answer's first character or the answer is over `max_length`
-// bytes.
-std::string prompt_line(line_reader& answers, std::string_view prompt, std::size_t max_length);
+// whole line without its line feed (and, for the first answer, without a
+// UTF-8 byte order mark at the start of the input). Throws run_failure when
+// the input ends before the answer's first character or the answer is over
+// `max_length` bytes.
+std::string prompt_line(line_reader& answers, std::string_view prompt, std::size_t max_length,
+                        answer_position position);
 
 enum class open_mode { read, write };
 

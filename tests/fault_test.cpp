@@ -477,11 +477,29 @@ INSTANTIATE_TEST_SUITE_P(
                          5)),
     case_name);
 
-// --- The end of the answers --------------------------------------------------
+// --- The answers ---------------------------------------------------------------
 
+// Notepad and Windows PowerShell 5.1 start a UTF-8 text file with a byte
+// order mark, which is no part of the first answer; anywhere else its
+// bytes are part of a name like any others.
 INSTANTIATE_TEST_SUITE_P(
-    end_of_answers, fault_table,
+    answers, fault_table,
     ::testing::Values(
+        fault_case{"a byte order mark before the first answer", molecule(), "\xef\xbb\xbfmol\r\nout\r\n",
+                   both_prompts, "", 0, std::pair{"out", listing}},
+        fault_case{"a byte order mark before the first answer piped in", molecule(),
+                   "\xef\xbb\xbfmol\r\nout\r\n", both_prompts, "", 0, std::pair{"out", listing},
+                   answers_through_a_pipe()},
+        fault_case{"a byte order mark alone is no answer", molecule(), "\xef\xbb\xbf", first_prompt,
+                   "Error: no file name given\n", 1, std::nullopt},
+        fault_case{"a byte order mark before an empty first answer",
+                   [](const fs::path& folder) { lay_out_molecule(folder, "", xyz_text, pdb_text); },
+                   "\xef\xbb\xbf\nout\n", both_prompts, "", 0, std::pair{"out", listing}},
+        fault_case{"a byte order mark before the second answer is part of it", molecule(),
+                   "mol\n\xef\xbb\xbfout\n", both_prompts, "", 0, std::pair{"\xef\xbb\xbfout", listing}},
+        fault_case{"a byte order mark after a blank is part of the first answer", molecule(),
+                   " \xef\xbb\xbfmol\nout\n", first_prompt,
+                   "Error: cannot open ' \xef\xbb\xbfmol.xyz' for reading\n", 1, std::nullopt},
         fault_case{"no answers at all", molecule(), "", first_prompt, "Error: no file name given\n", 1,
                    std::nullopt},
         fault_case{"the answers end at the second prompt", molecule(), "mol\n", both_prompts,
@@ -522,6 +540,8 @@ INSTANTIATE_TEST_SUITE_P(
                    both_prompts, "", 0, std::pair{"out", listing}},
         fault_case{"a base name of 235 characters ending in CR LF", molecule_named(base_at_limit),
                    base_at_limit + "\r\nout\n", both_prompts, "", 0, std::pair{"out", listing}},
+        fault_case{"a base name of 235 bytes after a byte order mark", molecule_named(base_at_limit),
+                   "\xef\xbb\xbf" + base_at_limit + "\r\nout\n", both_prompts, "", 0, std::pair{"out", listing}},
         fault_case{"a base name of 236 characters", molecule_named(base_at_limit), base_at_limit + "b\nout\n",
                    first_prompt, "Error: file name too long (at most 235 bytes)\n", 1, std::nullopt},
         fault_case{"a base name far over its limit", molecule(), std::string(5000, 'b') + "\nout\n",
