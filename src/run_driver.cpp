@@ -1,6 +1,7 @@
 #include "run_driver.h"
 
 #include "command_line.h"
+#include "line_formats.h"
 #include "line_reader.h"
 #include "merge_loop.h"
 #include "output_writer.h"
@@ -71,21 +72,36 @@ int keep_what_was_written(output_writer& out)
 // past the longest answer to tell a full answer from a long one.
 constexpr std::size_t answer_line_length(std::size_t max_length) { return max_length + 2; }
 
-// Refuses an output name that names one of the inputs, however it is
-// spelled: opening it for writing would empty the input before it is read.
-void refuse_input_as_output(const std::string& output_name, const file_identity& output,
-                            const file_identity& xyz, const file_identity& pdb)
-{
-    if (output == xyz || output == pdb)
-        throw run_failure(
-            format_message("Error: output file '%s' is an input file\n", output_name));
-}
-
-file_identity identity_of(const unique_fd& fd)
+// The identity of an open file. One that cannot be taken (a disk or network
+// error) could be that of any file, an input included: the run stops before
+// anything is created or emptied.
+file_identity identity_of(int fd, const std::string& name)
 {
     file_identity identity;
-    identify(fd.get(), identity);
+    if (!identify(fd, identity))
+        throw run_failure(format_message("Error: cannot identify '%s'\n", name));
     return identity;
+}
+
+// The files the output must not be: the two inputs, and the file or pipe
+// the answers come from. Writing into the answers would overwrite them, or
+// feed the listing back as input and lose it (or wait forever once the pipe
+// is full). A terminal is left out: what is written to it is shown, not
+// read back, and /dev/stdout there is a documented way to see the listing.
+struct protected_files {
+    file_identity xyz;
+    file_identity pdb;
+    std::optional<file_identity> answers;
+};
+
+// Refuses an output that is one of the protected files, however its name is
+// spelled: opening it for writing would empty it before it is read.
+void refuse_input_as_output(const std::string& output_name, const file_identity& output,
+                            const protected_files& inputs)
+{
+    if (output == inputs.xyz || output == inputs.pdb || output == inputs.answers)
+        throw run_failure(
+            format_message("Error: output file '%s' is an input file\n", output_name));
 }
 
 // The two names in turn, each from the command line when it was given there
@@ -103,13 +119,17 @@ public:
             check_name_length(name, max_length);
             return name;
         }
+        const answer_position position = answers_ ? answer_position::later : answer_position::first;
         if (!answers_) {
             input_ = open_standard_input();
             // Each answer is limited, so the answer reader never grows.
             answers_.emplace(*input_, 4096, answer_line_length(max_output_name_length));
         }
-        return prompt_line(*answers_, prompt, max_length);
+        return prompt_line(*answers_, prompt, max_length, position);
     }
+
+    // True once an answer was read from standard input.
+    bool asked() const { return answers_.has_value(); }
 
 private:
     std::span<const std::string> given_;
@@ -124,21 +144,28 @@ int run(const command_line& line)
     const std::string xyz_name = base_name + ".xyz";
     const std::string pdb_name = base_name + ".pdb";
     constexpr std::string_view cannot_read = "Error: cannot open '%s' for reading\n";
+    protected_files inputs;
     unique_fd xyz_fd = open_or_fail(xyz_name, open_mode::read, cannot_read);
+    inputs.xyz = identity_of(xyz_fd.get(), xyz_name);
     unique_fd pdb_fd = open_or_fail(pdb_name, open_mode::read, cannot_read);
+    inputs.pdb = identity_of(pdb_fd.get(), pdb_name);
 
     const std::string output_name = names.next("Output filename: ", max_output_name_length);
-    const file_identity xyz_identity = identity_of(xyz_fd);
-    const file_identity pdb_identity = identity_of(pdb_fd);
+    // Standard input is protected only when the answers came from it: a run
+    // given both names never reads it.
+    constexpr standard_stream standard_input = standard_stream::input;
+    if (names.asked() && !is_terminal(standard_input))
+        inputs.answers = identity_of(static_cast<int>(standard_input), "standard input");
     file_identity output_identity;
     if (identify(output_name, output_identity))
-        refuse_input_as_output(output_name, output_identity, xyz_identity, pdb_identity);
+        refuse_input_as_output(output_name, output_identity, inputs);
     constexpr std::string_view cannot_write = "Error: cannot open '%s' for writing\n";
     bool created = false;
     unique_fd output_fd = open_or_fail(output_name, open_mode::write, cannot_write, &created);
     created_file_remover remover(output_fd, output_name, created);
-    // Checked again on the open file, in case the name changed hands between.
-    refuse_input_as_output(output_name, identity_of(output_fd), xyz_identity, pdb_identity);
+    // Checked again on the open file, which is what is written: the name may
+    // have changed hands since, or had no identity to be taken by name.
+    refuse_input_as_output(output_name, identity_of(output_fd.get(), output_name), inputs);
     if (!empty_if_regular(output_fd.get()))
         throw run_failure(format_message(cannot_write, output_name));
     remover.keep();
@@ -168,10 +195,19 @@ int run(const command_line& line)
 
 }  // namespace
 
-std::string prompt_line(line_reader& answers, std::string_view prompt, std::size_t max_length)
+std::string prompt_line(line_reader& answers, std::string_view prompt, std::size_t max_length,
+                        answer_position position)
 {
     write_text(standard_output, prompt);
     auto line = answers.next_line();
+    // Notepad and Windows PowerShell 5.1 start a UTF-8 text file with a byte
+    // order mark. It belongs to the file, not to the first answer; alone, it
+    // leaves the input as empty as it would be without it.
+    if (line && position == answer_position::first) {
+        line = without_byte_order_mark(*line);
+        if (line->empty())
+            line.reset();
+    }
     // Input that ends at a prompt leaves a terminal's cursor on the prompt's
     // line: end it, so that what follows starts a line of its own.
     if (answers.eof() && is_terminal(standard_output))
@@ -188,7 +224,7 @@ std::string prompt_line(line_reader& answers, std::string_view prompt, std::size
 void check_name_length(std::string_view name, std::size_t max_length)
 {
     if (name.size() > max_length)
-        throw run_failure(format_message("Error: file name too long (at most %d characters)\n",
+        throw run_failure(format_message("Error: file name too long (at most %d bytes)\n",
                                          std::to_string(max_length)));
 }
 
@@ -207,7 +243,17 @@ unique_fd open_or_fail(const std::string& name, open_mode mode, std::string_view
 int run_xyzlabel(int argc, char** argv)
 {
     try {
-        const command_line line = parse_command_line(command_line_arguments(argc, argv));
+        return run_xyzlabel(command_line_arguments(argc, argv));
+    } catch (const std::bad_alloc&) {
+        write_message(out_of_memory);
+    }
+    return 1;
+}
+
+int run_xyzlabel(const std::vector<std::string>& arguments)
+{
+    try {
+        const command_line line = parse_command_line(arguments);
         if (!line.error.empty()) {
             write_message(line.error);
             return 1;

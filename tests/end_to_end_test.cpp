@@ -194,12 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
         run_case{"a base name at its limit is taken", {}, long_base + "\n", first_prompt,
                  "Error: cannot open '" + long_base + ".xyz' for reading\n", 1, "out", std::nullopt},
         run_case{"a base name over its limit is refused", {}, long_base + "b\n", first_prompt,
-                 "Error: file name too long (at most 235 characters)\n", 1, "out", std::nullopt},
+                 "Error: file name too long (at most 235 bytes)\n", 1, "out", std::nullopt},
         run_case{"an output name at its limit is taken", {{"mol.xyz", xyz_text}, {"mol.pdb", pdb_text}},
                  "mol\n" + long_output + "\r\n", both_prompts, "", 0, long_output, listing},
         run_case{"an output name over its limit is refused", {{"mol.xyz", xyz_text}, {"mol.pdb", pdb_text}},
                  "mol\n" + long_output + "o\n", both_prompts,
-                 "Error: file name too long (at most 239 characters)\n", 1, long_output + "o", std::nullopt}));
+                 "Error: file name too long (at most 239 bytes)\n", 1, long_output + "o", std::nullopt}));
 
 // --- Names as arguments -------------------------------------------------------
 
@@ -294,9 +294,9 @@ INSTANTIATE_TEST_SUITE_P(
         argument_case{"three names", {"mol", "mol.lab", "extra"}, molecule, other_answers, "", false,
                       too_many_names, 1, "mol.lab", std::nullopt},
         argument_case{"a base name too long as an argument", {long_base + "b", "out"}, molecule, other_answers,
-                      "", false, "Error: file name too long (at most 235 characters)\n", 1, "out", std::nullopt},
+                      "", false, "Error: file name too long (at most 235 bytes)\n", 1, "out", std::nullopt},
         argument_case{"an output name too long as an argument", {"mol", long_output + "o"}, molecule,
-                      other_answers, "", false, "Error: file name too long (at most 239 characters)\n", 1,
+                      other_answers, "", false, "Error: file name too long (at most 239 bytes)\n", 1,
                       long_output + "o", std::nullopt},
         argument_case{"the output given as an input", {"mol", "mol.xyz"}, molecule, other_answers, "", false,
                       "Error: output file 'mol.xyz' is an input file\n", 1, "mol.xyz", xyz_text},

@@ -92,7 +92,7 @@ std::string expand(std::string text, const fs::path& folder = {})
     replace("{folder}", [&] { return name_of(folder); });
     replace("{8.3 name}", [&] { return short_name_of(folder / "long molecule name.xyz"); });
     for (const std::size_t mebibytes : {10, 15, 24})
-        replace("{" + std::to_string(mebibytes) + " MB}",
+        replace(std::string("{") + std::to_string(mebibytes) + " MB}",
                 [=] { return std::string(mebibytes * 1024 * 1024, 'x'); });
     return text;
 }
@@ -115,22 +115,28 @@ struct fault_case {
     // The one file the run may add or change, with its bytes; nothing when
     // the folder must be left exactly as it was.
     std::optional<std::pair<std::string, std::string>> output;
+    // How the program is started: the program itself, or a test build of it.
+    run_options options = {};
+    std::string started = program;
 };
 
 std::ostream& operator<<(std::ostream& os, const fault_case& c) { return os << c.what; }
 
-void check_run(const fault_case& c, const run_options& options = {})
+void check_run(const fault_case& c)
 {
     temp_folder folder;
     c.lay_out(folder.path());
     if (::testing::Test::IsSkipped())
         return;
+    // Answers read from a file of the folder are checked as any file there.
+    const fs::path answers_file = folder / c.options.answers_file;
+    if (c.options.answers_from == answers_source::folder_file && !fs::exists(answers_file))
+        write_file(answers_file, expand(c.answers, folder.path()));
     folder_contents expected = contents_of(folder.path());
     if (c.output)
         expected[c.output->first] = "file: " + as_written(expand(c.output->second));
 
-    const run_result run =
-        run_program(program, folder.path(), expand(c.answers, folder.path()), options);
+    const run_result run = run_program(c.started, folder.path(), expand(c.answers, folder.path()), c.options);
     const std::string expected_err = as_written(expand(c.expected_err, folder.path()));
     EXPECT_EQ(run.out, c.expected_out);
     // A huge message is compared by its size first, so a failure stays short.
@@ -365,11 +371,153 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt}),
     case_name);
 
-// --- The end of the answers --------------------------------------------------
+// --- An output that is standard input ------------------------------------------
+
+// The answers come from a file or a pipe: written into, the file would be
+// overwritten, and the listing would go into the pipe the program reads, lost
+// with status 0 (or the run would hang once the pipe is full). Every name of
+// it is refused as an input's would be.
+run_options answers_in(std::string file)
+{
+    run_options options;
+    options.answers_from = answers_source::folder_file;
+    options.answers_file = std::move(file);
+    return options;
+}
+
+run_options answers_through_a_pipe()
+{
+    run_options options;
+    options.answers_from = answers_source::pipe;
+    return options;
+}
+
+const char* const no_proc_names = "Windows has no name for standard input";
 
 INSTANTIATE_TEST_SUITE_P(
-    end_of_answers, fault_table,
+    output_is_standard_input, fault_table,
     ::testing::Values(
+        fault_case{"the answers file by its name", molecule(), "mol\nanswers\n", both_prompts,
+                   "Error: output file 'answers' is an input file\n", 1, std::nullopt, answers_in("answers")},
+        fault_case{"the answers file by a hard link",
+                   molecule_and([](const fs::path& folder) {
+                       write_file(folder / "answers", "mol\nhard\n");
+                       fs::create_hard_link(folder / "answers", folder / "hard");
+                   }),
+                   "mol\nhard\n", both_prompts, "Error: output file 'hard' is an input file\n", 1, std::nullopt,
+                   answers_in("answers")},
+        fault_case{"the answers file as /dev/stdin", posix_only(no_proc_names, molecule()), "mol\n/dev/stdin\n",
+                   both_prompts, "Error: output file '/dev/stdin' is an input file\n", 1, std::nullopt,
+                   answers_in("answers")},
+        fault_case{"the answers file as /proc/self/fd/0", posix_only(no_proc_names, molecule()),
+                   "mol\n/proc/self/fd/0\n", both_prompts,
+                   "Error: output file '/proc/self/fd/0' is an input file\n", 1, std::nullopt, answers_in("answers")},
+        fault_case{"a pipe of answers as /dev/stdin", posix_only(no_proc_names, molecule()), "mol\n/dev/stdin\n",
+                   both_prompts, "Error: output file '/dev/stdin' is an input file\n", 1, std::nullopt,
+                   answers_through_a_pipe()},
+        fault_case{"a FIFO of answers by its name",
+                   posix_only("Windows has no FIFO",
+                              molecule_and([](const fs::path& folder) { make_fifo(folder / "answers"); })),
+                   "mol\nanswers\n", both_prompts, "Error: output file 'answers' is an input file\n", 1,
+                   std::nullopt, answers_in("answers")},
+        // Another file, beside the answers file, is no input.
+        fault_case{"another file beside the answers file", molecule(), "mol\nout\n", both_prompts, "", 0,
+                   std::pair{"out", listing}, answers_in("answers")}),
+    case_name);
+
+// A pipe of answers on Windows has no name the output could be given: a
+// named pipe opened by the output is another pipe, and takes the listing.
+// On POSIX the same holds for a FIFO that is not the answers' pipe.
+TEST(output_pipe, is_no_input_when_the_answers_come_through_another_pipe)
+{
+    temp_folder folder;
+    lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
+    run_result run;
+    const std::string received = read_pipe_while(folder.path(), std::string::npos, [&](const std::string& pipe) {
+        run = run_program(program, folder.path(), "mol\n" + pipe + "\n", answers_through_a_pipe());
+    });
+    EXPECT_EQ(run.out, both_prompts);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(received, as_written(listing));
+}
+
+// --- An identity that cannot be taken --------------------------------------------
+
+// Which file is which is told by identity (device and inode, or volume serial
+// number and file index): an identity that cannot be taken, on a faulty disk
+// or a lost network folder, could be that of an input. Refusing only a known
+// input would then empty one with status 0; the run must stop instead,
+// having created and emptied nothing. No real file shows the fault, so it is
+// put in a test build of the program, which fails the Nth identity taken of
+// an open file. The run takes them in this order: the XYZ file when it is
+// open, the PDB file, standard input once both answers are in (not on a
+// terminal), then the output when it is open.
+const std::string failing_identify = XYZLABEL_FAILING_IDENTIFY_PROGRAM;
+
+fault_case failing_identity(fault_case c, int call)
+{
+    c.started = failing_identify;
+    c.options.arguments = {std::to_string(call)};
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    identity_that_cannot_be_taken, fault_table,
+    ::testing::Values(
+        failing_identity(fault_case{"the XYZ file with the output named as the XYZ file", molecule(),
+                                    "mol\nmol.xyz\n", first_prompt, "Error: cannot identify 'mol.xyz'\n", 1,
+                                    std::nullopt},
+                         1),
+        failing_identity(fault_case{"the PDB file with the output named as the PDB file", molecule(),
+                                    "mol\nmol.pdb\n", first_prompt, "Error: cannot identify 'mol.pdb'\n", 1,
+                                    std::nullopt},
+                         2),
+        failing_identity(fault_case{"standard input with the output named as the answers file", molecule(),
+                                    "mol\nanswers\n", both_prompts,
+                                    "Error: cannot identify 'standard input'\n", 1, std::nullopt,
+                                    answers_in("answers")},
+                         3),
+        // The output was created to be identified: it is removed again.
+        failing_identity(fault_case{"a new output", molecule(), "mol\nout\n", both_prompts,
+                                    "Error: cannot identify 'out'\n", 1, std::nullopt},
+                         4),
+        failing_identity(fault_case{"an output that exists", molecule_and([](const fs::path& folder) {
+                                        write_file(folder / "out", "kept");
+                                    }),
+                                    "mol\nout\n", both_prompts, "Error: cannot identify 'out'\n", 1,
+                                    std::nullopt},
+                         4),
+        // Past the identities the run takes: the test build runs as the
+        // program does (and the count above is the run's).
+        failing_identity(fault_case{"none of the identities", molecule(), "mol\nout\n", both_prompts, "", 0,
+                                    std::pair{"out", listing}},
+                         5)),
+    case_name);
+
+// --- The answers ---------------------------------------------------------------
+
+// Notepad and Windows PowerShell 5.1 start a UTF-8 text file with a byte
+// order mark, which is no part of the first answer; anywhere else its
+// bytes are part of a name like any others.
+INSTANTIATE_TEST_SUITE_P(
+    answers, fault_table,
+    ::testing::Values(
+        fault_case{"a byte order mark before the first answer", molecule(), "\xef\xbb\xbfmol\r\nout\r\n",
+                   both_prompts, "", 0, std::pair{"out", listing}},
+        fault_case{"a byte order mark before the first answer piped in", molecule(),
+                   "\xef\xbb\xbfmol\r\nout\r\n", both_prompts, "", 0, std::pair{"out", listing},
+                   answers_through_a_pipe()},
+        fault_case{"a byte order mark alone is no answer", molecule(), "\xef\xbb\xbf", first_prompt,
+                   "Error: no file name given\n", 1, std::nullopt},
+        fault_case{"a byte order mark before an empty first answer",
+                   [](const fs::path& folder) { lay_out_molecule(folder, "", xyz_text, pdb_text); },
+                   "\xef\xbb\xbf\nout\n", both_prompts, "", 0, std::pair{"out", listing}},
+        fault_case{"a byte order mark before the second answer is part of it", molecule(),
+                   "mol\n\xef\xbb\xbfout\n", both_prompts, "", 0, std::pair{"\xef\xbb\xbfout", listing}},
+        fault_case{"a byte order mark after a blank is part of the first answer", molecule(),
+                   " \xef\xbb\xbfmol\nout\n", first_prompt,
+                   "Error: cannot open ' \xef\xbb\xbfmol.xyz' for reading\n", 1, std::nullopt},
         fault_case{"no answers at all", molecule(), "", first_prompt, "Error: no file name given\n", 1,
                    std::nullopt},
         fault_case{"the answers end at the second prompt", molecule(), "mol\n", both_prompts,
@@ -388,6 +536,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::string base_at_limit(235, 'b');
 const std::string output_at_limit(239, 'o');
+const std::string cjk = "\xe6\xb0\xb4";  // U+6C34, three bytes in UTF-8
+std::string repeated(const std::string& text, int count)
+{
+    std::string result;
+    for (int i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+const std::string cjk_79 = repeated(cjk, 79);
 
 auto molecule_named(std::string base)
 {
@@ -401,17 +558,24 @@ INSTANTIATE_TEST_SUITE_P(
                    both_prompts, "", 0, std::pair{"out", listing}},
         fault_case{"a base name of 235 characters ending in CR LF", molecule_named(base_at_limit),
                    base_at_limit + "\r\nout\n", both_prompts, "", 0, std::pair{"out", listing}},
+        fault_case{"a base name of 235 bytes after a byte order mark", molecule_named(base_at_limit),
+                   "\xef\xbb\xbf" + base_at_limit + "\r\nout\n", both_prompts, "", 0, std::pair{"out", listing}},
         fault_case{"a base name of 236 characters", molecule_named(base_at_limit), base_at_limit + "b\nout\n",
-                   first_prompt, "Error: file name too long (at most 235 characters)\n", 1, std::nullopt},
+                   first_prompt, "Error: file name too long (at most 235 bytes)\n", 1, std::nullopt},
         fault_case{"a base name far over its limit", molecule(), std::string(5000, 'b') + "\nout\n",
-                   first_prompt, "Error: file name too long (at most 235 characters)\n", 1, std::nullopt},
+                   first_prompt, "Error: file name too long (at most 235 bytes)\n", 1, std::nullopt},
         fault_case{"an output name of 239 characters", molecule(), "mol\n" + output_at_limit + "\n",
                    both_prompts, "", 0, std::pair{output_at_limit, listing}},
         fault_case{"an output name of 240 characters", molecule(), "mol\n" + output_at_limit + "o\n",
-                   both_prompts, "Error: file name too long (at most 239 characters)\n", 1, std::nullopt},
+                   both_prompts, "Error: file name too long (at most 239 bytes)\n", 1, std::nullopt},
         fault_case{"an output name of 240 characters without a line feed", molecule(),
                    "mol\n" + output_at_limit + "o", both_prompts,
-                   "Error: file name too long (at most 239 characters)\n", 1, std::nullopt}),
+                   "Error: file name too long (at most 239 bytes)\n", 1, std::nullopt},
+        // The limits count bytes, not characters: each of these takes three.
+        fault_case{"an output name of 239 bytes in 81 characters", molecule(), "mol\n" + cjk_79 + "oo\n",
+                   both_prompts, "", 0, std::pair{cjk_79 + "oo", listing}},
+        fault_case{"an output name of 80 characters in 240 bytes", molecule(), "mol\n" + cjk_79 + cjk + "\n",
+                   both_prompts, "Error: file name too long (at most 239 bytes)\n", 1, std::nullopt}),
     case_name);
 
 // Names are taken byte for byte: blanks, bytes over 0x7F (valid UTF-8 or
@@ -622,9 +786,10 @@ TEST_P(limit_table, ends_with_its_message_and_keeps_what_was_written)
     if (c.what == limit_on::address_space)
         GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
-    run_options options;
-    (c.what == limit_on::address_space ? options.address_space_limit : options.file_size_limit) = c.limit;
-    check_run(c.run, options);
+    fault_case limited = c.run;
+    (c.what == limit_on::address_space ? limited.options.address_space_limit
+                                       : limited.options.file_size_limit) = c.limit;
+    check_run(limited);
 }
 
 std::string limited_case_name(const ::testing::TestParamInfo<limited_case>& info)
@@ -678,6 +843,7 @@ struct terminal_case {
     std::string expected_out;       // the stream not on the terminal, if any
     std::string expected_err;
     int expected_status;
+    answers_source answers_from = answers_source::file;
     std::vector<std::string> arguments = {};
 };
 
@@ -695,6 +861,7 @@ TEST_P(terminal_table, shows_what_a_terminal_should_show)
     run_options options;
     options.output_on_terminal = c.output_on_terminal;
     options.errors_on_terminal = c.errors_on_terminal;
+    options.answers_from = c.answers_from;
     options.arguments = c.arguments;
     const run_result run = run_program(program, folder.path(), c.answers, options);
     EXPECT_EQ(run.terminal, c.expected_terminal);
@@ -712,8 +879,10 @@ const char control_bytes_line[] = "ATOM\t\x1b]0;title\x07 \x7f\0\r\x01\n";
 const std::string pdb_line_with_control_bytes(control_bytes_line, sizeof control_bytes_line - 1);
 
 // Names and PDB lines are echoed in messages. On a terminal their control
-// bytes are shown in caret notation, so that escape sequences cannot drive
-// it; bytes from 0x80 up stay, so that accented names read right.
+// bytes are shown as cat -v shows them, so that escape sequences cannot
+// drive it: those below 0x20 and 0x7F in caret notation, the C1 controls
+// and bytes that are not UTF-8 in M- notation. Well-formed UTF-8 stays, so
+// that accented names read right.
 INSTANTIATE_TEST_SUITE_P(
     control_bytes, terminal_table,
     ::testing::Values(
@@ -722,16 +891,33 @@ INSTANTIATE_TEST_SUITE_P(
         terminal_case{"control bytes in a PDB line", molecule(xyz_text, pdb_line_with_control_bytes),
                       "mol\nout\n", false, true,
                       "Error in pdb file, line 1:\nATOM\t^[]0;title^G ^?^@^M^A\n\n", both_prompts, "", 1},
-        terminal_case{"bytes from 0x80 up in a name", molecule(), "mol\xc3\xa9\xff\n", false, true,
-                      "Error: cannot open 'mol\xc3\xa9\xff.xyz' for reading\n", first_prompt, "", 1},
+        terminal_case{"UTF-8 letters and a byte that is not UTF-8 in a name", molecule(),
+                      "caf\xc3\xa9\xe6\xb0\xb4\xff\n", false, true,
+                      "Error: cannot open 'caf\xc3\xa9\xe6\xb0\xb4M-^?.xyz' for reading\n", first_prompt, "", 1},
+        // 0x9B is CSI on a terminal that takes 8-bit controls: "\x9b" "2J"
+        // clears its screen, message and all.
+        terminal_case{"a raw C1 control in a name", molecule(), "a\x9b" "2J\n", false, true,
+                      "Error: cannot open 'aM-^[2J.xyz' for reading\n", first_prompt, "", 1},
+        terminal_case{"C1 controls in UTF-8 in a PDB line",
+                      molecule(xyz_text, "ATOM \xc2\x9b" "2J \xc2\x9d" "0;title\xc2\x9c\n"), "mol\nout\n", false,
+                      true, "Error in pdb file, line 1:\nATOM M-BM-^[2J M-BM-^]0;titleM-BM-^\\\n\n", both_prompts,
+                      "", 1},
+        terminal_case{"a surrogate and an overlong form in a PDB line",
+                      molecule(xyz_text, "ATOM \xed\xa0\x80 \xc0\xaf\n"), "mol\nout\n", false, true,
+                      "Error in pdb file, line 1:\nATOM M-mM- M-^@ M-@M-/\n\n", both_prompts, "", 1},
         terminal_case{"an escape sequence in a name given as an argument", molecule(), "", false, true,
-                      "Error: cannot open 'a^[[2J.xyz' for reading\n", "", "", 1, {"a\x1b[2J", "out"}},
+                      "Error: cannot open 'a^[[2J.xyz' for reading\n", "", "", 1, answers_source::file,
+                      {"a\x1b[2J", "out"}},
         terminal_case{"an escape sequence in an unknown option", molecule(), "", false, true,
-                      "Error: unknown option '--^[[2J' (try 'xyzlabel --help')\n", "", "", 1, {"--\x1b[2J"}},
+                      "Error: unknown option '--^[[2J' (try 'xyzlabel --help')\n", "", "", 1, answers_source::file,
+                      {"--\x1b[2J"}},
         // Only a terminal gets caret notation: scripts see the exact bytes.
         terminal_case{"an escape sequence in a name with only the prompts on a terminal", molecule(),
                       "a\x1b[2J\n", true, false, first_prompt, "",
-                      "Error: cannot open 'a\x1b[2J.xyz' for reading\n", 1}),
+                      "Error: cannot open 'a\x1b[2J.xyz' for reading\n", 1},
+        terminal_case{"a C1 control in a name with only the prompts on a terminal", molecule(),
+                      "a\xc2\x9b" "2J\xff\n", true, false, first_prompt, "",
+                      "Error: cannot open 'a\xc2\x9b" "2J\xff.xyz' for reading\n", 1}),
     terminal_case_name);
 
 // When the input ends at a prompt, a message must not run on from it.
@@ -749,6 +935,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Only a terminal gets the line end: piped prompts stay as they are.
         terminal_case{"the input ends at a prompt with only the messages on a terminal", molecule(), "",
                       false, true, "Error: no file name given\n", first_prompt, "", 1}),
+    terminal_case_name);
+
+// A terminal that gives the answers is not protected as the answers' file or
+// pipe is: what is written to it is shown, not read back. Its name is a way
+// to see the listing, /dev/stdout and /dev/stdin alike.
+INSTANTIATE_TEST_SUITE_P(
+    answers_typed_at_the_terminal, terminal_table,
+    ::testing::Values(
+        terminal_case{"the listing to the terminal as /dev/stdout", molecule(), "mol\n/dev/stdout\n", true,
+                      true, both_prompts + listing, "", "", 0, answers_source::terminal},
+        terminal_case{"the listing to the terminal as /dev/stdin", molecule(), "mol\n/dev/stdin\n", true, true,
+                      both_prompts + listing, "", "", 0, answers_source::terminal}),
     terminal_case_name);
 
 // --- Windows: other spellings of an input, device names, locked files --------

@@ -76,18 +76,30 @@ struct run_result {
     int status = -1;       // exit status, or -1 when the program did not exit
 };
 
-// How the program is started, beyond its answers.
-struct run_options {
-    // The arguments after the program's name, UTF-8. On Windows they are
-    // quoted into the command line as the C runtime splits it.
-    std::vector<std::string> arguments;
+// Where standard input, which carries the answers, comes from.
+enum class answers_source {
+    // A file of its own outside the run's folder, as `xyzlabel < answers.txt`.
+    file,
+    // A pipe, as `printf ... | xyzlabel`; the answers must fit in the pipe.
+    pipe,
+    // The file `answers_file` of the run's folder: a regular file that holds
+    // the answers already, so that the run can be checked to leave it as it
+    // was, or (POSIX only) a FIFO, which the answers are written into.
+    folder_file,
+    // The pseudo-terminal (POSIX only): the answers are typed into it
+    // before the program starts, and not echoed.
+    terminal,
+};
 
-    // The rest are POSIX only: on Windows the runner refuses them, and the
-    // tests that need them skip there.
+// How the program is started, beyond its answers. What Windows cannot do
+// (a pseudo-terminal, resource limits) the runner refuses there, and the
+// tests that need it skip there.
+struct run_options {
+    answers_source answers_from = answers_source::file;
+    std::string answers_file;
     // Standard output or standard error on a pseudo-terminal, as when a user
-    // runs the program in a terminal window. Standard input stays the
-    // answers, so nothing is echoed. The terminal is in raw mode: the bytes
-    // written reach `terminal` unchanged, in the order written.
+    // runs the program in a terminal window. The terminal is in raw mode:
+    // the bytes written reach `terminal` unchanged, in the order written.
     bool output_on_terminal = false;
     bool errors_on_terminal = false;
     // Limits set on the program as `ulimit -v` and `ulimit -f` set them, in
@@ -98,6 +110,9 @@ struct run_options {
     // Standard output to this file (such as /dev/full) instead of being
     // captured.
     std::string output_to;
+    // The arguments after the program's name, UTF-8. On Windows they are
+    // quoted into the command line as the C runtime splits it.
+    std::vector<std::string> arguments;
 };
 
 // Runs `program` in `folder` with `answers` as its standard input, without a
@@ -129,6 +144,9 @@ std::string read_pipe_while(const std::filesystem::path& folder, std::size_t lim
 // cannot be read twice.
 void write_pipes_while(const std::filesystem::path& folder, const std::string& xyz,
                        const std::string& pdb, const std::function<void(const std::string& base)>& run);
+
+// Makes a FIFO at `path`; false where the system has none (Windows).
+bool make_fifo(const std::filesystem::path& path);
 
 // Keeps `path` open, sharing it with nobody, for as long as the returned
 // object lives; nothing where the platform has no such lock (POSIX).

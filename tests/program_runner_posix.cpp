@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace xyzlabel::testing {
 
@@ -56,6 +57,12 @@ public:
     pseudo_terminal& operator=(const pseudo_terminal&) = delete;
 
     int slave() const { return slave_; }
+    // Input typed at the terminal, there for the program to read.
+    void type(std::string_view text)
+    {
+        if (::write(master_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            throw std::runtime_error("cannot type into the pseudo-terminal");
+    }
     void close_slave()
     {
         if (slave_ >= 0)
@@ -90,6 +97,49 @@ bool set_limit(int resource, std::uint64_t bytes)
     return ::setrlimit(resource, &limit) == 0;
 }
 
+// A pipe that holds `answers`, written before the program starts; its read
+// end is returned, and is closed in the program's child when it execs.
+int pipe_holding(std::string_view answers)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    // Never blocks: answers that do not fit are refused, not waited on.
+    ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    const bool written = ::write(ends[1], answers.data(), answers.size()) ==
+                         static_cast<ssize_t>(answers.size());
+    ::close(ends[1]);
+    if (!written) {
+        ::close(ends[0]);
+        throw std::logic_error("the answers do not fit in a pipe");
+    }
+    return ends[0];
+}
+
+// In the program's child: standard input as `options` ask, or -1.
+int open_answers(const run_options& options, const std::string& in, const std::string& folder_file,
+                 std::string_view answers, int pipe_fd, int terminal_fd)
+{
+    switch (options.answers_from) {
+    case answers_source::file:
+        return ::open(in.c_str(), O_RDONLY);
+    case answers_source::pipe:
+        return pipe_fd;
+    case answers_source::terminal:
+        return terminal_fd;
+    case answers_source::folder_file:
+        break;
+    }
+    // A FIFO opened for reading and writing opens at once, and keeps the
+    // answers written into it; a regular file holds them already.
+    struct stat status {};
+    const bool fifo = ::stat(folder_file.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+    const int fd = ::open(folder_file.c_str(), fifo ? O_RDWR : O_RDONLY);
+    if (fifo && fd >= 0 && ::write(fd, answers.data(), answers.size()) != static_cast<ssize_t>(answers.size()))
+        return -1;
+    return fd;
+}
+
 }  // namespace
 
 run_result run_program(const std::string& program, const fs::path& folder, std::string_view answers,
@@ -100,20 +150,25 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
     const std::string in = (streams / "in").string();
     const std::string out = (streams / "out").string();
     const std::string err = (streams / "err").string();
+    const std::string folder_file = (folder / options.answers_file).string();
+    const bool answers_on_terminal = options.answers_from == answers_source::terminal;
     std::optional<pseudo_terminal> terminal;
-    if (options.output_on_terminal || options.errors_on_terminal)
+    if (options.output_on_terminal || options.errors_on_terminal || answers_on_terminal)
         terminal.emplace();
-
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    if (answers_on_terminal)
+        terminal->type(answers);
+    const int pipe_fd = options.answers_from == answers_source::pipe ? pipe_holding(answers) : -1;
+    std::vector<const char*> argv{program.c_str()};
     for (const std::string& argument : options.arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(argument.c_str());
     argv.push_back(nullptr);
 
     const pid_t child = ::fork();
     if (child < 0)
         throw std::runtime_error("fork failed");
     if (child == 0) {
-        const int in_fd = ::open(in.c_str(), O_RDONLY);
+        const int in_fd =
+            open_answers(options, in, folder_file, answers, pipe_fd, terminal ? terminal->slave() : -1);
         const std::string& out_path = options.output_to.empty() ? out : options.output_to;
         const int out_fd = options.output_on_terminal
                                ? terminal->slave()
@@ -130,9 +185,11 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
             !set_limit(RLIMIT_FSIZE, options.file_size_limit))
             ::_exit(126);
         std::signal(SIGXFSZ, SIG_DFL);
-        ::execv(program.c_str(), argv.data());
+        ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }
+    if (pipe_fd >= 0)
+        ::close(pipe_fd);
     run_result result;
     if (terminal) {
         terminal->close_slave();
@@ -187,8 +244,7 @@ void write_pipes_while(const fs::path& folder, const std::string& xyz, const std
                                                              {folder / "mol.pdb", &pdb}};
     std::vector<std::thread> writers;
     for (const auto& [path, bytes] : pipes) {
-        if (::mkfifo(path.c_str(), 0600) != 0)
-            throw std::runtime_error("mkfifo failed");
+        make_fifo(path);
         writers.emplace_back([path = path, bytes = bytes] {
             // A reader that goes away makes the write fail, not the tests end.
             sigset_t pipe_signal;
@@ -216,6 +272,13 @@ void write_pipes_while(const fs::path& folder, const std::string& xyz, const std
     }
     for (std::thread& writer : writers)
         writer.join();
+}
+
+bool make_fifo(const fs::path& path)
+{
+    if (::mkfifo(path.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed");
+    return true;
 }
 
 bool running_on_windows() { return false; }

@@ -81,19 +81,68 @@ std::wstring quoted(const std::wstring& argument)
     return text + L"\"";
 }
 
+// A pipe that holds `answers`, written before the program starts, as
+// `type answers.txt | xyzlabel` gives; the read end is returned, inherited.
+HANDLE pipe_holding(std::string_view answers)
+{
+    SECURITY_ATTRIBUTES inherited {sizeof inherited, nullptr, TRUE};
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (answers.size() > 65536 || !::CreatePipe(&read_end, &write_end, &inherited, 65536))
+        throw std::logic_error("the answers do not fit in a pipe");
+    const handle_closer writer {write_end};
+    DWORD written = 0;
+    if (!::SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0) ||
+        (!answers.empty() && !::WriteFile(write_end, answers.data(), static_cast<DWORD>(answers.size()),
+                                          &written, nullptr)) ||
+        written != answers.size()) {
+        ::CloseHandle(read_end);
+        throw std::runtime_error("cannot write the answers into a pipe");
+    }
+    return read_end;
+}
+
+HANDLE open_answers(const run_options& options, const fs::path& folder, const fs::path& in,
+                    std::string_view answers)
+{
+    switch (options.answers_from) {
+    case answers_source::file:
+        return open_inherited(in, GENERIC_READ, OPEN_EXISTING);
+    case answers_source::pipe:
+        return pipe_holding(answers);
+    case answers_source::folder_file:
+        return open_inherited(folder / path_of(options.answers_file), GENERIC_READ, OPEN_EXISTING);
+    case answers_source::terminal:
+        break;
+    }
+    throw std::logic_error("a console is not offered on Windows");
+}
+
+// A command line of the program and its arguments.
+std::wstring command_line(const std::string& program, const std::vector<std::string>& arguments)
+{
+    // A full path: a build path such as /work/build/xyzlabel.exe is
+    // completed with the current drive, which Wine maps to the root.
+    std::wstring command = L"\"" + fs::absolute(path_of(program)).wstring() + L"\"";
+    for (const std::string& argument : arguments)
+        command += L" " + quoted(path_of(argument).wstring());
+    return command;
+}
+
 }  // namespace
 
 run_result run_program(const std::string& program, const fs::path& folder, std::string_view answers,
                        const run_options& options)
 {
-    if (options.output_on_terminal || options.errors_on_terminal || options.address_space_limit != 0 ||
+    if (options.output_on_terminal || options.errors_on_terminal ||
+        options.answers_from == answers_source::terminal || options.address_space_limit != 0 ||
         options.file_size_limit != 0 || !options.output_to.empty())
         throw std::logic_error("a console or a resource limit is not offered on Windows");
     const temp_folder streams;
     write_file(streams / "in", answers);
     run_result result;
     {
-        const handle_closer in {open_inherited(streams / "in", GENERIC_READ, OPEN_EXISTING)};
+        const handle_closer in {open_answers(options, folder, streams / "in", answers)};
         const handle_closer out {open_inherited(streams / "out", GENERIC_WRITE, CREATE_ALWAYS)};
         const handle_closer err {open_inherited(streams / "err", GENERIC_WRITE, CREATE_ALWAYS)};
 
@@ -103,11 +152,7 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
         startup.hStdInput = in.handle;
         startup.hStdOutput = out.handle;
         startup.hStdError = err.handle;
-        // A full path: a build path such as /work/build/xyzlabel.exe is
-        // completed with the current drive, which Wine maps to the root.
-        std::wstring command = L"\"" + fs::absolute(path_of(program)).wstring() + L"\"";
-        for (const std::string& argument : options.arguments)
-            command += L" " + quoted(path_of(argument).wstring());
+        std::wstring command = command_line(program, options.arguments);
         PROCESS_INFORMATION process {};
         // Without a console, as when the answers are piped in.
         if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
@@ -195,6 +240,8 @@ void write_pipes_while(const fs::path&, const std::string& xyz, const std::strin
     for (std::thread& writer : writers)
         writer.join();
 }
+
+bool make_fifo(const fs::path&) { return false; }
 
 bool running_on_windows() { return true; }
 
