@@ -153,37 +153,45 @@ EXAMPLE
         fail "the interactive example shows other prompts: $(cat "$scratch/prompts")"
 
     # A made-up entry with the records a real one has around its atoms, and
-    # two models; only the atoms of the first are kept.
+    # two models, given as it is: the first model labels the atoms.
     cat > "$scratch/examples/entry.pdb" <<'ENTRY'
 HEADER    PEPTIDE                                 14-DEC-26   0XYZ
 REMARK   2 RESOLUTION. NOT APPLICABLE.
+CRYST1    1.000    1.000    1.000  90.00  90.00  90.00 P 1           1
 MODEL        1
 ATOM      1  N   ALA A   1      -2.983   1.458   0.112  1.00  0.00           N
 ATOM      2  CA  ALA A   1      -1.530   1.401   0.054  1.00  0.00           C
 ANISOU    2  CA  ALA A   1     1000   1000   1000      0      0      0       C
 TER       3      ALA A   1
-HETATM    4  O   HOH A 101       3.000   3.000   3.000  1.00  0.00           O
+HETATM    4  O   HOH   101       3.000   3.000   3.000  1.00  0.00           O
 ENDMDL
 MODEL        2
 ATOM      1  N   ALA A   1      -2.900   1.400   0.100  1.00  0.00           N
 ATOM      2  CA  ALA A   1      -1.500   1.400   0.050  1.00  0.00           C
-HETATM    4  O   HOH A 101       3.100   3.000   3.000  1.00  0.00           O
+HETATM    4  O   HOH   101       3.100   3.000   3.000  1.00  0.00           O
 ENDMDL
 CONECT    1    2
 END
 ENTRY
     printf '3\nfrom the entry\nN         -2.983 1.458 0.112\nC         -1.530 1.401 0.054\nO          3.000 3.000 3.000\n' \
-        > "$scratch/examples/mol.xyz"
-    run_example "docs/formats.md page" <<<"awk '/^ENDMDL/ { exit } /^(ATOM|HETATM)/' entry.pdb > mol.pdb"
-    (cd "$scratch/examples" && printf 'mol\nmol.lab\n' | PATH=$installed/bin:$PATH xyzlabel > /dev/null) ||
-        fail "the PDB file made by the recipe is not taken whole"
+        > "$scratch/examples/entry.xyz"
+    run_example page <<<"xyzlabel entry entry.lab"
     printf '%s\n' '3' 'from the entry' 'N.ALA.1.A           -2.983 1.458 0.112' \
-        'CA.ALA.1.A          -1.530 1.401 0.054' 'O.HOH.101.A          3.000 3.000 3.000' > "$scratch/mol.lab"
-    cmp -s "$scratch/mol.lab" "$scratch/examples/mol.lab" ||
-        fail "the PDB file made by the recipe gives other labels: $(cat "$scratch/examples/mol.lab")"
+        'CA.ALA.1.A          -1.530 1.401 0.054' 'O.HOH.101.           3.000 3.000 3.000' > "$scratch/entry.lab"
+    cmp -s "$scratch/entry.lab" "$scratch/examples/entry.lab" ||
+        fail "the entry given as it is gives other labels: $(cat "$scratch/examples/entry.lab")"
 
-    # Every molecule of the folder: the tripeptide and the one above.
-    rm "$scratch/examples/tripeptide.lab" "$scratch/examples/mol.lab"
+    # Every frame of the trajectory example.
+    run_example "docs/formats.md page" <<'EXAMPLE'
+examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
+cp "$examples/trajectory.xyz" "$examples/trajectory.pdb" .
+xyzlabel trajectory trajectory.lab
+cmp trajectory.lab "$examples/trajectory.lab"
+EXAMPLE
+
+    # Every molecule of the folder: the tripeptide, the entry and the
+    # trajectory.
+    rm "$scratch/examples/tripeptide.lab" "$scratch/examples/entry.lab" "$scratch/examples/trajectory.lab"
     run_example page <<'EXAMPLE'
 for xyz in *.xyz; do
     base=${xyz%.xyz}
@@ -191,7 +199,8 @@ for xyz in *.xyz; do
 done
 EXAMPLE
     cmp -s "$scratch/examples/tripeptide.lab" "$docs/examples/tripeptide.lab" &&
-        cmp -s "$scratch/mol.lab" "$scratch/examples/mol.lab" ||
+        cmp -s "$scratch/entry.lab" "$scratch/examples/entry.lab" &&
+        cmp -s "$scratch/examples/trajectory.lab" "$docs/examples/trajectory.lab" ||
         fail "the loop over the folder did not label every molecule"
 
     # Every command of the program that the README or docs/formats.md shows
