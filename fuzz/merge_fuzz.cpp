@@ -11,7 +11,7 @@
 // - what each XYZ line carries into the output, and that a line whose
 //   coordinates are not padded to column 11 loses no byte of them;
 // - the output, the exit status and the message of the run, frames of a
-//   trajectory included.
+//   trajectory and the elements of each pair included.
 
 #include "crlf.h"
 #include "line_formats.h"
@@ -141,9 +141,13 @@ void check_atom_lines(std::string_view data)
     xyzlabel::atom_label label;
     xyzlabel::compose_atom_label({"CA", "GLY", "B", "12"}, label);
     for (const model_line& line : split_lines(data)) {
-        const std::string_view coordinates = xyzlabel::xyz_coordinates(line.text);
+        const xyzlabel::xyz_atom_line atom = xyzlabel::split_xyz_atom_line(line.text);
+        const std::string_view coordinates = atom.coordinates;
         if (coordinates != model_coordinates(line.text))
             fail("coordinates of an XYZ atom line");
+        const auto tokens = xyz_tokens(line.text);
+        if (atom.element_token != (tokens.empty() ? std::string_view() : tokens.front()))
+            fail("first token of an XYZ atom line");
         const auto spans = xyz_token_spans(line.text);
         if (spans.size() < 2 || spans[1].first >= 10)
             continue;
@@ -211,7 +215,9 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
     for (;;) {
         model_reader pdb(pdb_data);
         std::string fields[4];
+        std::string element;
         long long pdb_line_number = 0;
+        long long record_line_number = 0;
         bool records_left = true;
         std::uint64_t atom_lines = 0;
         std::optional<std::string> next_frame;
@@ -229,13 +235,14 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
                     const std::string text = pdb_line_number == 1 && pdb_line->starts_with("\xef\xbb\xbf")
                                                  ? pdb_line->substr(3)
                                                  : *pdb_line;
-                    const auto kind = xyzlabel::fuzz_model::read_line(text, fields);
+                    const auto kind = xyzlabel::fuzz_model::read_line(text, fields, element);
                     if (kind == xyzlabel::pdb_line_kind::malformed)
                         return fail_with("Error in pdb file, line " + std::to_string(pdb_line_number) +
                                          ":\n" + *pdb_line + "\n");
                     if (kind == xyzlabel::pdb_line_kind::end_of_atoms)
                         break;
                     found = kind == xyzlabel::pdb_line_kind::atom;
+                    record_line_number = pdb_line_number;
                 }
                 records_left = found;
             }
@@ -254,6 +261,12 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
             if (!records_left)
                 return fail_with("Error: 'mol.pdb' ends before line " + std::to_string(xyz_line_number) +
                                  " of 'mol.xyz'\n");
+            const auto tokens = xyz_tokens(*xyz_line);
+            const std::string token = tokens.empty() ? std::string() : std::string(tokens.front());
+            if (!xyzlabel::fuzz_model::elements_agree(token, fields[0], element))
+                return fail_with("Error: element mismatch: line " + std::to_string(xyz_line_number) +
+                                 " of 'mol.xyz' has " + token + ", line " + std::to_string(record_line_number) +
+                                 " of 'mol.pdb' has " + element + "\n");
             std::string label = fields[0] + "." + fields[1] + "." + fields[3] + "." + fields[2];
             if (label.size() < 19)
                 label.append(19 - label.size(), ' ');

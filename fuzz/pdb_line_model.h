@@ -78,8 +78,61 @@ inline std::string first_token(std::string_view text)
     return token;
 }
 
-inline pdb_line_kind read_line(std::string_view line, std::string (&fields)[4])
+// The element symbols, in upper case, by atomic number from 1.
+inline int element_of(std::string symbol)
 {
+    static const std::vector<std::string> symbols = {
+        "H",  "HE", "LI", "BE", "B",  "C",  "N",  "O",  "F",  "NE", "NA", "MG", "AL", "SI", "P",
+        "S",  "CL", "AR", "K",  "CA", "SC", "TI", "V",  "CR", "MN", "FE", "CO", "NI", "CU", "ZN",
+        "GA", "GE", "AS", "SE", "BR", "KR", "RB", "SR", "Y",  "ZR", "NB", "MO", "TC", "RU", "RH",
+        "PD", "AG", "CD", "IN", "SN", "SB", "TE", "I",  "XE", "CS", "BA", "LA", "CE", "PR", "ND",
+        "PM", "SM", "EU", "GD", "TB", "DY", "HO", "ER", "TM", "YB", "LU", "HF", "TA", "W",  "RE",
+        "OS", "IR", "PT", "AU", "HG", "TL", "PB", "BI", "PO", "AT", "RN", "FR", "RA", "AC", "TH",
+        "PA", "U",  "NP", "PU", "AM", "CM", "BK", "CF", "ES", "FM", "MD", "NO", "LR", "RF", "DB",
+        "SG", "BH", "HS", "MT", "DS", "RG", "CN", "NH", "FL", "MC", "LV", "TS", "OG"};
+    for (char& c : symbol) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (symbol == "D" || symbol == "T")
+        return 1;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        if (symbols[i] == symbol)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+inline std::string upper(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// Whether an XYZ line's first token and a record (its atom name, its
+// element columns) may be the same atom.
+inline bool elements_agree(const std::string& token, const std::string& atom_name, const std::string& element)
+{
+    if (upper(token) == upper(element))
+        return true;
+    const int record = element_of(element);
+    int xyz = element_of(token);
+    if (!token.empty() && token.size() <= 3 && token.find_first_not_of("0123456789") == std::string::npos) {
+        xyz = std::stoi(token);
+        if (xyz > 118)
+            xyz = 0;
+    }
+    return record == 0 || xyz == 0 || xyz == record || upper(token) == upper(atom_name);
+}
+
+// `fields` are the atom name, residue name, chain and residue number;
+// `element` the element columns of a fixed-column record, blanks removed.
+inline pdb_line_kind read_line(std::string_view line, std::string (&fields)[4], std::string& element)
+{
+    element.clear();
     std::string_view text = line;
     if (!text.empty() && text.back() == '\n')
         text.remove_suffix(1);
@@ -93,6 +146,8 @@ inline pdb_line_kind read_line(std::string_view line, std::string (&fields)[4])
         fields[1] = trimmed(before_nul.substr(17, 4));
         fields[2] = trimmed(before_nul.substr(21, 1));
         fields[3] = trimmed(before_nul.substr(22, 5));
+        if (text.size() > 76)
+            element = trimmed(text.substr(76, 2));
         return pdb_line_kind::atom;
     }
 

@@ -144,7 +144,8 @@ void check_record(std::string_view line)
     pdb_atom_fields fields;
     const xyzlabel::pdb_line_kind kind = xyzlabel::read_pdb_line(line, fields);
     std::string expected[4];
-    if (kind != xyzlabel::fuzz_model::read_line(line, expected))
+    std::string element;
+    if (kind != xyzlabel::fuzz_model::read_line(line, expected, element))
         fail("kind of line", line);
     // The columns read byte by byte, as where the processor has no SSE2.
     pdb_atom_fields bytewise;
@@ -161,6 +162,17 @@ void check_record(std::string_view line)
     for (int i = 0; i < pdb_record_fields; ++i) {
         if (field(fields, i) != expected[i])
             fail("field of a record", line);
+    }
+    if (fields.element != element)
+        fail("element of a record", line);
+    // The element against the XYZ tokens that matter: symbols in both
+    // cases, numbers, the atom name.
+    const std::vector<std::string> tokens = {"C", "c", "CA", "Ca", "Cl", "N", "O", "H", "D", "6", "20", "119",
+                                             "X", std::string(fields.atom_name), std::string(fields.element)};
+    for (const std::string& token : tokens) {
+        if (xyzlabel::elements_agree(token, fields) !=
+            xyzlabel::fuzz_model::elements_agree(token, expected[0], element))
+            fail("elements of a pair", line);
     }
     // The label may copy each field in one 16-byte block when told so.
     if (fields.short_fields_in_long_line) {

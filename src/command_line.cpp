@@ -88,7 +88,9 @@ std::string help_text()
     }
     text += "\n"
             "Files: BASE.xyz and BASE.pdb are only read. OUTPUT is created, or emptied\n"
-            "when it exists; it may not be one of the two inputs.\n"
+            "when it exists; it may not be one of the two inputs. A run stops at the\n"
+            "first atom whose element in BASE.xyz disagrees with its record's element,\n"
+            "unless --no-element-check is given (for a template from another molecule).\n"
             "Exit status: 0 when both files were worked through, 1 after an error, which\n"
             "is told on standard error.\n";
     return text;

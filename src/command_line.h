@@ -16,6 +16,7 @@ namespace xyzlabel {
 struct command_line {
     bool help = false;
     bool version = false;
+    bool no_element_check = false;
     std::vector<std::string> names;
     // Not empty when the command line cannot run: the message to show, with
     // its line feed. Nothing has been opened then.
@@ -37,6 +38,8 @@ struct option_entry {
 inline constexpr option_entry option_table[] = {
     {"-h", "--help", &command_line::help, true, "show this help and exit"},
     {"", "--version", &command_line::version, true, "show the version and exit"},
+    {"", "--no-element-check", &command_line::no_element_check, false,
+     "pair the files even where their elements disagree"},
 };
 
 // The two names a run takes; a third is an error.

@@ -285,6 +285,27 @@ std::string_view column_field(std::string_view line, std::size_t first, std::siz
     return field;
 }
 
+// Columns 77-78, as far as the line reaches, without blanks: the element
+// the record gives, when it gives one.
+std::string_view element_columns(std::string_view line)
+{
+    constexpr std::size_t first = 76;
+    if (line.size() <= first)
+        return line.substr(line.size());
+    const char* columns = line.data() + first;
+    std::size_t size = std::min<std::size_t>(line.size() - first, 2);
+    // A line feed only ever ends the line.
+    if (columns[size - 1] == '\n')
+        --size;
+    if (size == 2 && columns[1] == ' ')
+        size = 1;
+    if (size > 0 && columns[0] == ' ') {
+        ++columns;
+        --size;
+    }
+    return {columns, size};
+}
+
 // Every field lies within columns 13-27 and holds at most five bytes, and
 // the line runs to column 54 at least: 16 bytes can be read from each.
 static_assert(27 + block_copy <= fixed_record_length);
@@ -309,6 +330,7 @@ bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
     fields.residue_name = column_field(line, 18, 4);
     fields.chain_id = column_field(line, 22, 1);
     fields.residue_seq = column_field(line, 23, 5);
+    fields.element = element_columns(line);
     fields.short_fields_in_long_line = true;
     return true;
 }
@@ -389,6 +411,7 @@ inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fi
     fields.residue_name = field(18, 4);
     fields.chain_id = field(22, 1);
     fields.residue_seq = field(23, 5);
+    fields.element = element_columns(line);
     fields.short_fields_in_long_line = true;
     return true;
 }
@@ -436,6 +459,7 @@ pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields)
                                                  : pdb_line_kind::passed_over;
     if (parse_pdb_atom_line(line, fields) != pdb_record_fields)
         return pdb_line_kind::malformed;
+    fields.element = {};
     if (fields.residue_seq.find('.') != std::string_view::npos && starts_with_atom_token(line)) {
         fields.residue_seq = fields.chain_id;
         // Empty, but still pointing into the line for the label's block copy.
@@ -480,6 +504,94 @@ void compose_atom_label(const pdb_atom_fields& fields, atom_label& label)
     label.size_ = static_cast<std::size_t>(out - label.text_);
 }
 
+namespace {
+
+// The elements by atomic number, 1 to 118, as their symbols are written.
+constexpr std::string_view element_symbols[] = {
+    "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si", "P",
+    "S",  "Cl", "Ar", "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni", "Cu", "Zn",
+    "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr", "Y",  "Zr", "Nb", "Mo", "Tc", "Ru", "Rh",
+    "Pd", "Ag", "Cd", "In", "Sn", "Sb", "Te", "I",  "Xe", "Cs", "Ba", "La", "Ce", "Pr", "Nd",
+    "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "W",  "Re",
+    "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At", "Rn", "Fr", "Ra", "Ac", "Th",
+    "Pa", "U",  "Np", "Pu", "Am", "Cm", "Bk", "Cf", "Es", "Fm", "Md", "No", "Lr", "Rf", "Db",
+    "Sg", "Bh", "Hs", "Mt", "Ds", "Rg", "Cn", "Nh", "Fl", "Mc", "Lv", "Ts", "Og",
+};
+constexpr int heaviest_element = 118;
+static_assert(std::size(element_symbols) == heaviest_element);
+
+// A symbol of one or two letters as an index: the first letter, and the
+// second or none, letter case ignored.
+constexpr std::size_t second_letters = 27;
+constexpr std::size_t symbol_index(char first, char second)
+{
+    const auto letter = [](char c) { return static_cast<std::size_t>((c | 0x20) - 'a'); };
+    return letter(first) * second_letters + (second == '\0' ? 0 : letter(second) + 1);
+}
+
+constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The atomic number of every symbol, 0 for the letters that name none.
+constexpr std::array<std::uint8_t, 26 * second_letters> element_table = [] {
+    std::array<std::uint8_t, 26 * second_letters> table{};
+    for (int number = 1; number <= heaviest_element; ++number) {
+        const std::string_view symbol = element_symbols[number - 1];
+        table[symbol_index(symbol[0], symbol.size() > 1 ? symbol[1] : '\0')] =
+            static_cast<std::uint8_t>(number);
+    }
+    // Deuterium and tritium, as some files write hydrogen's isotopes.
+    table[symbol_index('D', '\0')] = 1;
+    table[symbol_index('T', '\0')] = 1;
+    return table;
+}();
+
+bool equal_ignoring_case(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i], y = b[i];
+        if (x != y && !(is_letter(x) && is_letter(y) && (x | 0x20) == (y | 0x20)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int element_number(std::string_view symbol)
+{
+    if (symbol.empty() || symbol.size() > 2 || !is_letter(symbol[0]) ||
+        (symbol.size() == 2 && !is_letter(symbol[1])))
+        return 0;
+    return element_table[symbol_index(symbol[0], symbol.size() == 2 ? symbol[1] : '\0')];
+}
+
+int xyz_element_number(std::string_view token)
+{
+    if (token.empty() || token.size() > 3 || !is_digit(token[0]))
+        return element_number(token);
+    int number = 0;
+    for (const char c : token) {
+        if (!is_digit(c))
+            return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number <= heaviest_element ? number : 0;
+}
+
+bool elements_agree(std::string_view xyz_token, const pdb_atom_fields& fields)
+{
+    // The same letters, in any case, are the same element or none at all.
+    if (equal_ignoring_case(xyz_token, fields.element))
+        return true;
+    const int record = element_number(fields.element);
+    if (record == 0)
+        return true;
+    const int xyz = xyz_element_number(xyz_token);
+    return xyz == 0 || xyz == record || equal_ignoring_case(xyz_token, fields.atom_name);
+}
+
 std::optional<std::uint64_t> count_line_value(std::string_view line)
 {
     if (!line.empty() && line.back() == '\n')
@@ -512,56 +624,64 @@ std::string_view without_byte_order_mark(std::string_view line)
 
 namespace {
 
-// Where the element field of an XYZ atom line ends, one byte at a time, for
-// any line: after the first token when a second token starts within the
-// first ten columns, else after column 10.
-std::size_t element_field_length_bytewise(std::string_view line)
+// An XYZ atom line split one byte at a time, for any line: its first token;
+// and its element field, which ends after that token when a second token
+// starts within the first ten columns, else after column 10.
+xyz_atom_line split_bytewise(std::string_view line)
 {
     const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* const token_start = skip_white_space(begin, end);
+    const char* token_end = token_start;
+    while (token_end != end && !is_white_space(*token_end))
+        ++token_end;
+    const auto token_offset = static_cast<std::size_t>(token_start - begin);
+    const auto token_length = static_cast<std::size_t>(token_end - token_start);
     const char* const limit = begin + std::min(line.size(), xyz_element_columns);
-    const char* p = skip_white_space(begin, limit);
-    while (p != limit && !is_white_space(*p))
-        ++p;
-    const char* const first_token_end = p;
-    p = skip_white_space(p, limit);
-    return p != limit ? static_cast<std::size_t>(first_token_end - begin) : xyz_element_columns;
+    const bool second_token_early = token_end < limit && skip_white_space(token_end, limit) != limit;
+    const std::size_t element_field =
+        second_token_early ? static_cast<std::size_t>(token_end - begin) : xyz_element_columns;
+    return {line.substr(token_offset, token_length),
+            line.size() > element_field ? line.substr(element_field) : std::string_view()};
 }
 
 #ifdef XYZLABEL_HAVE_SSE2
 
-// The same from the bit mask of a line's first 16 bytes: no branch per byte.
-std::size_t element_field_length_window(const char* text)
+// The same from the bit mask of a line's first 16 bytes, without a branch per
+// byte, for a line of 16 bytes or more whose first token ends within them;
+// any other line is split bytewise.
+xyz_atom_line split_window(std::string_view line)
 {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
     const __m128i white =
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), in_range(bytes, '\t', '\r' - '\t'));
-    constexpr std::uint32_t element_columns = (1u << xyz_element_columns) - 1;
     const std::uint32_t token_bytes = ~static_cast<std::uint32_t>(_mm_movemask_epi8(white)) & 0xffff;
-    const std::uint32_t starts = token_bytes & ~(token_bytes << 1) & element_columns;
-    // Fewer than two tokens start within the element columns.
-    if ((starts & (starts - 1)) == 0)
-        return xyz_element_columns;
     // The first white byte after the first token's start ends that token.
-    std::uint32_t after_first = ~token_bytes & ~((starts & (0u - starts)) - 1);
-    return take_lowest(after_first);
+    const std::uint32_t after_first = ~token_bytes & 0xffff & (0u - (token_bytes & (0u - token_bytes)));
+    if (token_bytes == 0 || after_first == 0)
+        return split_bytewise(line);
+    const auto token_start = static_cast<std::size_t>(std::countr_zero(token_bytes));
+    const auto token_end = static_cast<std::size_t>(std::countr_zero(after_first));
+    constexpr std::uint32_t element_columns = (1u << xyz_element_columns) - 1;
+    const std::uint32_t starts = token_bytes & ~(token_bytes << 1) & element_columns;
+    // Two tokens start within the element columns: the field ends with the first.
+    const std::size_t element_field = (starts & (starts - 1)) != 0 ? token_end : xyz_element_columns;
+    const char* const text = line.data();
+    return {{text + token_start, token_end - token_start},
+            {text + element_field, line.size() - element_field}};
 }
 
 #endif
 
 }  // namespace
 
-std::string_view xyz_coordinates(std::string_view xyz_line)
+xyz_atom_line split_xyz_atom_line(std::string_view xyz_line)
 {
 #ifdef XYZLABEL_HAVE_SSE2
-    const std::size_t element_field = xyz_line.size() >= 16
-                                          ? element_field_length_window(xyz_line.data())
-                                          : element_field_length_bytewise(xyz_line);
-#else
-    const std::size_t element_field = element_field_length_bytewise(xyz_line);
+    if (xyz_line.size() >= 16)
+        return split_window(xyz_line);
 #endif
-    if (xyz_line.size() <= element_field)
-        return {};
-    return xyz_line.substr(element_field);
+    return split_bytewise(xyz_line);
 }
 
 void write_atom_line(output_writer& out, const atom_label& label, std::string_view coordinates)

@@ -17,6 +17,9 @@ struct pdb_atom_fields {
     std::string_view residue_name;
     std::string_view chain_id;
     std::string_view residue_seq;
+    // Columns 77-78 of a fixed-column record without their blanks, where
+    // the record gives its element; empty for a record read as tokens.
+    std::string_view element = {};
     // Set by parse_pdb_atom_line when each field is at most 16 bytes and
     // its line holds 16 bytes from the field's start on, so that
     // compose_atom_label may copy each field as one 16-byte block. Leave it
@@ -99,6 +102,22 @@ private:
 // leaves them.
 void compose_atom_label(const pdb_atom_fields& fields, atom_label& label);
 
+// The atomic number that an element symbol names, in any letter case ("C",
+// "cl", "CL"), with "D" and "T" naming hydrogen; 0 for anything else.
+int element_number(std::string_view symbol);
+
+// The element an XYZ atom line's first token names: an element symbol as
+// element_number takes it, or an atomic number from 1 to 118. 0 for any
+// other token ("X", "Bq", "C1", a label).
+int xyz_element_number(std::string_view token);
+
+// Whether an XYZ atom line and the atom record paired with it may be the
+// same atom: false only when both name an element (the XYZ line's first
+// token, the record's columns 77-78) and the elements differ, unless the
+// token is the record's atom name in another letter case, as writers that
+// put atom names in the element field give ("CA" for an alpha carbon).
+bool elements_agree(std::string_view xyz_token, const pdb_atom_fields& fields);
+
 // A count line holds only a whole decimal number, with blanks or tabs
 // around it: the atom count that starts each frame of an XYZ file. Returns
 // the number (the largest value, for one too large to hold), or nothing
@@ -124,7 +143,19 @@ inline constexpr std::size_t label_field_width = 19;
 // coordinates: the element field is then the line up to the end of its first
 // token. Otherwise it is columns 1 to 10, and a line of ten characters or
 // fewer carries no coordinates: the result is then empty.
-std::string_view xyz_coordinates(std::string_view xyz_line);
+//
+// split_xyz_atom_line gives them with the line's first token, which names
+// the atom's element (xyz_element_number).
+struct xyz_atom_line {
+    std::string_view element_token;
+    std::string_view coordinates;
+};
+xyz_atom_line split_xyz_atom_line(std::string_view xyz_line);
+
+inline std::string_view xyz_coordinates(std::string_view xyz_line)
+{
+    return split_xyz_atom_line(xyz_line).coordinates;
+}
 
 // True when the line carries coordinates into the output.
 inline bool has_xyz_coordinates(std::string_view xyz_line)

@@ -59,11 +59,14 @@ public:
         return false;
     }
 
+    // The line number of the last record given, counted from 1.
+    std::int64_t line_number() const { return line_number_; }
+
     // The records again from the first, for the next frame.
-    void start_again(const input_names& names)
+    void start_again(const merge_settings& settings)
     {
         if (!pdb_.rewind())
-            throw run_failure(format_message("Error: cannot read '%s'\n", names.pdb));
+            throw run_failure(format_message("Error: cannot read '%s'\n", settings.pdb_name));
         line_number_ = 0;
         ended_ = false;
     }
@@ -87,10 +90,20 @@ struct xyz_position {
     std::int64_t line_number = 0;  // of the last line read, counted from 1
 };
 
-[[noreturn]] void report_records_ran_out(const input_names& names, std::int64_t xyz_line_number)
+[[noreturn]] void report_records_ran_out(const merge_settings& settings, std::int64_t xyz_line_number)
 {
-    throw run_failure("Error: '" + std::string(names.pdb) + "' ends before line " +
-                      std::to_string(xyz_line_number) + " of '" + std::string(names.xyz) + "'\n");
+    throw run_failure("Error: '" + std::string(settings.pdb_name) + "' ends before line " +
+                      std::to_string(xyz_line_number) + " of '" + std::string(settings.xyz_name) + "'\n");
+}
+
+[[noreturn]] void report_element_mismatch(const merge_settings& settings, std::int64_t xyz_line_number,
+                                          std::string_view xyz_token, std::int64_t pdb_line_number,
+                                          std::string_view pdb_element)
+{
+    throw run_failure("Error: element mismatch: line " + std::to_string(xyz_line_number) + " of '" +
+                      std::string(settings.xyz_name) + "' has " + std::string(xyz_token) + ", line " +
+                      std::to_string(pdb_line_number) + " of '" + std::string(settings.pdb_name) +
+                      "' has " + std::string(pdb_element) + "\n");
 }
 
 // The count line that begins the next frame.
@@ -103,7 +116,7 @@ struct frame_start {
 // XYZ file ends or, after `atoms` atom lines, a count line begins the next
 // frame, which is returned unwritten.
 std::optional<frame_start> merge_frame(xyz_position& xyz, pdb_atom_records& records,
-                                       output_writer& out, const input_names& names,
+                                       output_writer& out, const merge_settings& settings,
                                        std::uint64_t atoms)
 {
     pdb_atom_fields fields;
@@ -126,13 +139,16 @@ std::optional<frame_start> merge_frame(xyz_position& xyz, pdb_atom_records& reco
         }
         ++atom_lines;
         // A line without coordinates drops its pair.
-        const std::string_view coordinates = xyz_coordinates(*xyz_line);
-        if (coordinates.empty())
+        const xyz_atom_line atom = split_xyz_atom_line(*xyz_line);
+        if (atom.coordinates.empty())
             continue;
         if (!have_records)
-            report_records_ran_out(names, xyz.line_number);
+            report_records_ran_out(settings, xyz.line_number);
+        if (settings.check_elements && !elements_agree(atom.element_token, fields))
+            report_element_mismatch(settings, xyz.line_number, atom.element_token, records.line_number(),
+                                    fields.element);
         compose_atom_label(fields, label);
-        write_atom_line(out, label, coordinates);
+        write_atom_line(out, label, atom.coordinates);
     }
     return std::nullopt;
 }
@@ -140,15 +156,15 @@ std::optional<frame_start> merge_frame(xyz_position& xyz, pdb_atom_records& reco
 }  // namespace
 
 void merge_atom_lines(line_reader& xyz, line_reader& pdb, output_writer& out,
-                      const input_names& names, std::optional<std::uint64_t> frame_atoms)
+                      const merge_settings& settings, std::optional<std::uint64_t> frame_atoms)
 {
     pdb_atom_records records(pdb);
     // The two header lines come before the first atom line. Without a count
     // in the header the file is one frame whose atom lines never end.
     xyz_position position{xyz, 2};
     std::uint64_t atoms = frame_atoms.value_or(std::numeric_limits<std::uint64_t>::max());
-    while (const auto next = merge_frame(position, records, out, names, atoms)) {
-        records.start_again(names);
+    while (const auto next = merge_frame(position, records, out, settings, atoms)) {
+        records.start_again(settings);
         out.write(next->count_line);
         if (const auto title = xyz.next_line()) {
             out.write(*title);

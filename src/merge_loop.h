@@ -15,10 +15,12 @@ class output_writer;
 // count when the first line is a count line (count_line_value).
 std::optional<std::uint64_t> copy_header_lines(line_reader& xyz, output_writer& out);
 
-// The names the merge's messages give the two input files.
-struct input_names {
-    std::string_view xyz;
-    std::string_view pdb;
+// What the merge needs besides the files: the names its messages give the
+// two inputs, and whether it compares the elements of each pair.
+struct merge_settings {
+    std::string_view xyz_name;
+    std::string_view pdb_name;
+    bool check_elements = true;
 };
 
 // Pairs the PDB file's k-th atom record with the k-th XYZ atom line and
@@ -34,6 +36,9 @@ struct input_names {
 // records again from the first, the PDB file being read again from its
 // start; and so on for every frame.
 //
+// With `check_elements`, the element named by each written pair's XYZ line
+// and by its record must agree (elements_agree).
+//
 // Throws run_failure:
 // - "Error in pdb file, line N:" and the line, for a PDB line that is none
 //   of these, which it shows from `pdb`'s buffer: write the failure out
@@ -41,9 +46,11 @@ struct input_names {
 // - "Error: 'PDB' ends before line N of 'XYZ'" when the atom records have
 //   run out and an XYZ line still carries coordinates;
 // - "Error: cannot read 'PDB'" when a later frame needs the PDB file again
-//   and it cannot be read again (a pipe).
+//   and it cannot be read again (a pipe);
+// - "Error: element mismatch: line N of 'XYZ' has T, line M of 'PDB' has E"
+//   for the first pair whose elements disagree.
 void merge_atom_lines(line_reader& xyz, line_reader& pdb, output_writer& out,
-                      const input_names& names, std::optional<std::uint64_t> frame_atoms);
+                      const merge_settings& settings, std::optional<std::uint64_t> frame_atoms);
 
 }  // namespace xyzlabel
 

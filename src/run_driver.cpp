@@ -178,7 +178,7 @@ int run(const command_line& line)
     output_writer out(output_sink);
     try {
         const auto frame_atoms = copy_header_lines(xyz, out);
-        merge_atom_lines(xyz, pdb, out, {xyz_name, pdb_name}, frame_atoms);
+        merge_atom_lines(xyz, pdb, out, {xyz_name, pdb_name, !line.no_element_check}, frame_atoms);
     } catch (const run_failure& failure) {
         // Told here, while the PDB reader still holds the line it may show.
         tell(failure);

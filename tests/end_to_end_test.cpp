@@ -314,6 +314,73 @@ INSTANTIATE_TEST_SUITE_P(
                       false, "Error: cannot open 'nowhere/" + cafe + "' for writing\n", 1, "nowhere",
                       std::nullopt}));
 
+// --- Elements -----------------------------------------------------------------
+
+// The same atoms in another order, as a writer that sorts them gives: the
+// run stops at the first pair whose elements disagree, the pairs before it
+// kept. --no-element-check pairs them all the same.
+const std::string n_line = "N             11.104   13.207    2.100\n";
+const std::string c_line = "C             12.560   13.207    2.100\n";
+const std::string n_labelled = "N.MET.1.A               11.104   13.207    2.100\n";
+const std::string element_pdb = "REMARK   1 MADE BY HAND\n" + pdb_text;
+
+INSTANTIATE_TEST_SUITE_P(
+    elements, argument_table,
+    ::testing::Values(
+        argument_case{"the atoms in another order",
+                      {"mol", "mol.lab"},
+                      {{"mol.xyz", "2\nsorted\n" + c_line + n_line}, {"mol.pdb", element_pdb}},
+                      "",
+                      "",
+                      false,
+                      "Error: element mismatch: line 3 of 'mol.xyz' has C, line 2 of 'mol.pdb' has N\n",
+                      1,
+                      "mol.lab",
+                      "2\nsorted\n"},
+        argument_case{"a later atom of another element",
+                      {"mol", "mol.lab"},
+                      {{"mol.xyz", "2\none wrong\n" + n_line + "S" + c_line.substr(1)}, {"mol.pdb", element_pdb}},
+                      "",
+                      "",
+                      false,
+                      "Error: element mismatch: line 4 of 'mol.xyz' has S, line 3 of 'mol.pdb' has C\n",
+                      1,
+                      "mol.lab",
+                      "2\none wrong\n" + n_labelled},
+        argument_case{"an atom of another element in a later frame",
+                      {"mol", "mol.lab"},
+                      {{"mol.xyz", "2\na\n" + n_line + c_line + "2\nb\n" + c_line + n_line},
+                       {"mol.pdb", element_pdb}},
+                      "",
+                      "",
+                      false,
+                      "Error: element mismatch: line 7 of 'mol.xyz' has C, line 2 of 'mol.pdb' has N\n",
+                      1,
+                      "mol.lab",
+                      "2\na\n" + n_labelled + "CA.MET.1.A              12.560   13.207    2.100\n2\nb\n"},
+        argument_case{"--no-element-check pairs them all the same",
+                      {"--no-element-check", "mol", "mol.lab"},
+                      {{"mol.xyz", "2\nsorted\n" + c_line + n_line}, {"mol.pdb", element_pdb}},
+                      "",
+                      "",
+                      false,
+                      "",
+                      0,
+                      "mol.lab",
+                      "2\nsorted\nN.MET.1.A               12.560   13.207    2.100\n"
+                      "CA.MET.1.A              11.104   13.207    2.100\n"},
+        argument_case{"--no-element-check with the dialogue",
+                      {"--no-element-check"},
+                      {{"mol.xyz", "2\nsorted\n" + c_line + n_line}, {"mol.pdb", element_pdb}},
+                      "mol\nmol.lab\n",
+                      "Filename (no extension): Output filename: ",
+                      false,
+                      "",
+                      0,
+                      "mol.lab",
+                      "2\nsorted\nN.MET.1.A               12.560   13.207    2.100\n"
+                      "CA.MET.1.A              11.104   13.207    2.100\n"}));
+
 TEST(arguments, short_help_option_prints_the_same_help)
 {
     temp_folder folder;

@@ -433,6 +433,75 @@ TEST(count_line_value, reads_a_whole_number_alone_on_its_line)
     EXPECT_EQ(count_line_value(without_byte_order_mark("\xef\xbb\xbf" "3\n")), 3u);
 }
 
+// A fixed-column record of the atom name `atom` whose columns 73-80 hold
+// `last_columns`, the element in 77-78.
+std::string record_with(const std::string& atom, const std::string& last_columns)
+{
+    std::string name = atom.size() < 4 ? " " + atom : atom;
+    name.resize(4, ' ');
+    return "ATOM      1 " + name + " ALA A   1      11.104  13.207   2.100  1.00 20.00      " +
+           last_columns + "\n";
+}
+
+TEST(elements_agree, compares_the_elements_that_both_lines_name)
+{
+    struct pair_case {
+        const char* what;
+        std::string xyz_token;
+        std::string record;
+        bool agree;
+    };
+    const pair_case cases[] = {
+        {"the same symbol", "C", record_with("CA", "     C"), true},
+        {"a symbol in another letter case", "CL", record_with("CL1", "    Cl"), true},
+        {"lower case on both sides", "cl", record_with("CL1", "    cl"), true},
+        {"an element written to the right of its columns", "N", record_with("N", "    N "), true},
+        {"an atomic number", "6", record_with("CA", "     C"), true},
+        {"an atomic number that is not the record's", "7", record_with("CA", "     C"), false},
+        {"an atomic number past the last element names none", "119", record_with("CA", "     C"), true},
+        {"deuterium is hydrogen", "D", record_with("H", "     H"), true},
+        {"tritium is hydrogen", "T", record_with("H", "     H"), true},
+        {"deuterium in the record", "H", record_with("D", "     D"), true},
+        {"the atom name in the element field", "CA", record_with("CA", "     C"), true},
+        {"the atom name in another case", "Hg1", record_with("HG1", "     H"), true},
+        {"an atom name that is an element but not this record's", "CA", record_with("CB", "     C"), false},
+        {"a two-letter symbol against a one-letter one", "Cl", record_with("C1", "     C"), false},
+        {"a one-letter symbol against a two-letter one", "C", record_with("CL", "    CL"), false},
+        {"another element", "O", record_with("N", "     N"), false},
+        {"X names no element", "X", record_with("N", "     N"), true},
+        {"a ghost atom names no element", "Bq", record_with("N", "     N"), true},
+        {"a numbered name names no element", "C1", record_with("C1", "     N"), true},
+        {"blank element columns", "O", record_with("N", "      "), true},
+        {"no element columns", "O", "ATOM      1  N   ALA A   1      11.104  13.207   2.100\n", true},
+        {"an element right-justified, the line ending after it", "O", "ATOM      1  N   ALA A   1      11.104  13.207   2.100  1.00 20.00           N\n", false},
+        {"a line number in columns 73-80", "O", record_with("N", "1ABC0123"), true},
+        {"digits in the element columns", "O", record_with("N", "    12"), true},
+        {"a record read as tokens gives no element", "O", "ATOM 1 N ALA A 1 1.0 2.0 3.0 1.00 0.00 N\n", true},
+    };
+    for (const pair_case& c : cases) {
+        pdb_atom_fields fields;
+        ASSERT_EQ(read_pdb_line(c.record, fields), pdb_line_kind::atom) << c.what;
+        EXPECT_EQ(elements_agree(c.xyz_token, fields), c.agree) << c.what;
+    }
+}
+
+TEST(split_xyz_atom_line, gives_the_first_token_of_every_layout)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"C             12.560\n", "C"},
+        {"  Cl\t-1.5\t2.0\n", "Cl"},
+        {"C\0 -11.0 2.0\n"s, "C\0"s},
+        {"\n", ""},
+        {"                     \n", ""},
+        {"H 0 0 0\n", "H"},
+        // A first token past the 16 bytes read at once, and one running over them.
+        {"                 Ca 1.0 2.0 3.0\n", "Ca"},
+        {"CarbonAtomNumberSeventeen 1.0 2.0\n", "CarbonAtomNumberSeventeen"},
+    };
+    for (const auto& [line, token] : cases)
+        EXPECT_EQ(split_xyz_atom_line(line).element_token, token) << ::testing::PrintToString(line);
+}
+
 struct atom_line_case {
     const char* what;
     std::string label_atom;  // the atom name; the rest of the label is ".R.1.A"
@@ -543,9 +612,10 @@ std::vector<std::string_view> tokens_of(std::string_view text)
 }
 
 // Random lines of element-like tokens, numbers and every kind of white space:
-// where a second token starts within the first ten columns, the tokens of the
-// written line after its label are exactly the line's tokens after its first;
-// elsewhere the line is cut at column 10 as before.
+// the element token is the line's first token; where a second token starts
+// within the first ten columns, the tokens of the written line after its
+// label are exactly the line's tokens after its first; elsewhere the line is
+// cut at column 10 as before.
 TEST(xyz_coordinates, random_lines_lose_no_token_after_the_element)
 {
     std::mt19937 random(20261214);
@@ -560,8 +630,11 @@ TEST(xyz_coordinates, random_lines_lose_no_token_after_the_element)
             line += alphabet[pick(random)];
         if (random() % 4 != 0)
             line += '\n';
-        const std::string_view coordinates = xyz_coordinates(line);
+        const xyz_atom_line atom = split_xyz_atom_line(line);
+        const std::string_view coordinates = atom.coordinates;
         const std::vector<std::string_view> tokens = tokens_of(line);
+        ASSERT_EQ(atom.element_token, tokens.empty() ? std::string_view() : tokens.front())
+            << ::testing::PrintToString(line);
         const bool early_second_token =
             tokens.size() >= 2 && static_cast<std::size_t>(tokens[1].data() - line.data()) < 10;
         if (!early_second_token) {

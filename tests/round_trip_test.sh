@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# Real round trips through other programs' XYZ writers, from Debian's
+# packages: each PDB file is converted to XYZ by a writer, then labelled from
+# the unedited PDB file. A PDB file of several models becomes an XYZ
+# trajectory of one frame per model. Every coordinate of every frame must
+# equal, as a number, the coordinate of the same atom in the model of that
+# frame, and every label must be the atom's name.residue.number.chain as the
+# columns of the first model give them.
+#
+# The writers, each tried where it is installed:
+# - Open Babel's obabel, whose layout puts the sign or first digit of a
+#   coordinate of 10 or more in column 10;
+# - ASE's writer (python3-ase), which writes the PDB columns it read after
+#   the coordinates;
+# - MDAnalysis's writer (python3-mdanalysis), which writes element symbols,
+#   or atom names ("CA", "OD1") when the PDB file it read has no element
+#   columns;
+# - PyMOL (pymol), which writes its atoms in its own order unless told to
+#   keep theirs: such a file must be refused at its first atom whose element
+#   disagrees, and the same file in the PDB file's order must pass.
+# The files: the examples, and with pymol-data, whole entries as Debian ships
+# them (header records, TER, CONECT, END, blank chains, waters, alternate
+# locations, shifted columns). Skipped (status 77) when no writer is there.
+#
+# Usage: round_trip_test.sh PROGRAM EXAMPLES_DIR
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 PROGRAM EXAMPLES_DIR" >&2
+    exit 2
+fi
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+examples=$2
+
+# Debian's Python, whatever python3 comes first on the PATH: the packages'
+# modules are installed for it.
+debian_python=/usr/bin/python3
+has_module() { [ -x "$debian_python" ] && "$debian_python" -c "import $1" 2>/dev/null; }
+writers=()
+command -v obabel >/dev/null 2>&1 && writers+=(obabel)
+has_module ase.io && writers+=(ase)
+has_module MDAnalysis && writers+=(mdanalysis)
+has_module pymol && writers+=(pymol)
+if [ ${#writers[@]} -eq 0 ]; then
+    echo "no XYZ writer found (Debian packages openbabel, python3-ase, python3-mdanalysis, pymol): skipped"
+    exit 77
+fi
+echo "writers: ${writers[*]}"
+has_writer() { [[ " ${writers[*]} " == *" $1 "* ]]; }
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/xyzlabel-round-trip-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+pymol_data=/usr/share/pymol
+entries=("$examples/tripeptide.pdb" "$examples/assembly.pdb")
+peptide=
+if [ -d "$pymol_data" ]; then
+    # 1tii: six chains, TER, HETATM waters with a blank chain, CONECT, END;
+    # 1hpv: FTNOTE and HET records; 3al1: alternate locations and ANISOU;
+    # il2: no chain at all; water: 648 waters, blank chains, REMARK lines;
+    # small02: four-digit residue numbers; helix_amber: columns shifted by one;
+    # names, odd01, tiny: unusual atom and residue names.
+    for entry in test/dat/1tii tut/1hpv test/dat/3al1 test/dat/il2 test/dat/water \
+                 test/dat/small02 test/dat/helix_amber test/dat/names test/dat/odd01 test/dat/tiny; do
+        entries+=("$pymol_data/data/$entry.pdb")
+        [ -e "$pymol_data/data/$entry.pdb" ] || entries[-1]="$pymol_data/$entry.pdb"
+    done
+    peptide=$pymol_data/data/demo/pept.pdb
+else
+    echo "pymol-data is not installed (Debian package pymol-data): its entries are not tried"
+fi
+
+# The listing against the PDB file's columns: labels from the first model,
+# coordinates from the model of each frame (a file without MODEL records is
+# one model).
+# A coordinate must be the same number to within TOLERANCE.
+check_listing() {  # check_listing NAME PDB LISTING TOLERANCE
+    awk -v molecule="$1" -v tolerance="$4" '
+        function trim(s) { gsub(/^ +| +$/, "", s); return s }
+        function differ(a, b) { d = a - b; return d > tolerance || d < -tolerance }
+        FNR == NR {
+            if (/^MODEL/) { model++; next }
+            if (!/^(ATOM  |HETATM)/) next
+            m = model ? model : 1
+            n = ++atoms[m]
+            if (m == 1)
+                label[n] = trim(substr($0, 13, 4)) "." trim(substr($0, 18, 4)) "." \
+                           trim(substr($0, 23, 5)) "." trim(substr($0, 22, 1))
+            x[m, n] = substr($0, 31, 8); y[m, n] = substr($0, 39, 8); z[m, n] = substr($0, 47, 8)
+            if (m > models) models = m
+            next
+        }
+        {
+            frame = int((FNR - 1) / (atoms[1] + 2)) + 1
+            n = (FNR - 1) % (atoms[1] + 2) - 1
+            if (n < 1) next
+            if (frame > models) { print molecule ": line " FNR " is in a frame with no model"; bad++; next }
+            if (NF < 4 || $1 != label[n] || differ($2, x[frame, n]) || differ($3, y[frame, n]) ||
+                differ($4, z[frame, n])) {
+                if (bad < 5)
+                    print molecule ": frame " frame ", atom " n ": \"" $0 "\" is not " label[n] " " \
+                          x[frame, n] y[frame, n] z[frame, n]
+                bad++
+            }
+        }
+        END {
+            if (FNR != models * (atoms[1] + 2)) {
+                print molecule ": " FNR " lines for " models " frames of " atoms[1] " atoms"; bad++
+            }
+            if (bad > 0) print molecule ": " bad " atoms wrong"
+            exit bad > 0
+        }' "$2" "$3" >&2
+}
+
+# Writes MOLECULE.xyz from MOLECULE.pdb in the scratch folder with WRITER.
+write_xyz() {  # write_xyz WRITER MOLECULE
+    local writer=$1 molecule=$2
+    case $writer in
+        obabel)
+            (cd "$scratch" && obabel -ipdb "$molecule.pdb" -oxyz -O "$molecule.xyz" 2>/dev/null) ;;
+        ase)
+            # Its PDB reader gives an empty image for the END after the last
+            # model, which a user leaves out too.
+            (cd "$scratch" && "$debian_python" -c '
+import sys, warnings, ase.io
+warnings.simplefilter("ignore")
+images = [atoms for atoms in ase.io.read(sys.argv[1], index=":") if len(atoms) > 0]
+ase.io.write(sys.argv[2], images)' "$molecule.pdb" "$molecule.xyz") ;;
+        mdanalysis | mdanalysis-names)
+            # Atom names are written when the PDB file read has no element
+            # columns: a copy of it cut before them.
+            local source=$molecule.pdb
+            if [ "$writer" = mdanalysis-names ]; then
+                source=$molecule-without-elements.pdb
+                awk '/^(ATOM  |HETATM)/ { $0 = substr($0, 1, 76) } { print }' \
+                    "$scratch/$molecule.pdb" > "$scratch/$source"
+            fi
+            (cd "$scratch" && "$debian_python" -c '
+import sys, warnings
+warnings.simplefilter("ignore")
+import MDAnalysis
+universe = MDAnalysis.Universe(sys.argv[1])
+with MDAnalysis.Writer(sys.argv[2], universe.atoms.n_atoms) as writer:
+    for frame in universe.trajectory:
+        writer.write(universe.atoms)' "$source" "$molecule.xyz" 2>/dev/null) ;;
+        pymol | pymol-ordered)
+            local keep=
+            [ "$writer" = pymol-ordered ] && keep='set retain_order, 1; '
+            (cd "$scratch" && PATH=/usr/bin:$PATH pymol -cq "$molecule.pdb" -d "${keep}save $molecule.xyz" \
+                >/dev/null 2>&1) ;;
+    esac
+}
+
+failures=0
+tried=0
+# Converts with WRITER, labels from the unedited PDB file and checks the
+# listing; or, with "refused", checks that the run stops with the element
+# message.
+round_trip() {  # round_trip WRITER PDB [refused]
+    local writer=$1 entry=$2 expect=${3:-labelled} molecule tolerance=0.0000005
+    molecule=$writer-$(basename "$entry" .pdb)
+    # PyMOL holds coordinates in single precision: 26.567 comes back as
+    # 26.566999.
+    [[ $writer != pymol* ]] || tolerance=0.00001
+    tried=$((tried + 1))
+    cp "$entry" "$scratch/$molecule.pdb"
+    if ! write_xyz "$writer" "$molecule" || [ ! -s "$scratch/$molecule.xyz" ]; then
+        echo "FAIL: $molecule: $writer wrote no XYZ file" >&2
+        failures=$((failures + 1))
+        return
+    fi
+    local status=0
+    (cd "$scratch" && "$program" "$molecule" "$molecule.lab" 2> "$molecule.err") || status=$?
+    if [ "$expect" = refused ]; then
+        if [ "$status" -ne 1 ] || ! grep -q "^Error: element mismatch: " "$scratch/$molecule.err"; then
+            echo "FAIL: $molecule: the atoms in $writer's order were not refused: status $status," \
+                 "$(cat "$scratch/$molecule.err")" >&2
+            failures=$((failures + 1))
+        fi
+    elif [ "$status" -ne 0 ]; then
+        echo "FAIL: $molecule: the program failed: $(cat "$scratch/$molecule.err")" >&2
+        failures=$((failures + 1))
+    elif ! check_listing "$molecule" "$scratch/$molecule.pdb" "$scratch/$molecule.lab" "$tolerance"; then
+        failures=$((failures + 1))
+    fi
+}
+
+if has_writer obabel; then
+    for entry in "${entries[@]}" "$examples/trajectory.pdb"; do
+        round_trip obabel "$entry"
+    done
+fi
+if has_writer ase; then
+    for entry in "$examples/tripeptide.pdb" "$examples/assembly.pdb" "$examples/trajectory.pdb"; do
+        round_trip ase "$entry"
+    done
+fi
+if has_writer mdanalysis; then
+    for entry in "$examples/tripeptide.pdb" "$examples/trajectory.pdb" $peptide; do
+        round_trip mdanalysis "$entry"
+        round_trip mdanalysis-names "$entry"
+    done
+fi
+if has_writer pymol; then
+    for entry in "$examples/tripeptide.pdb" $peptide; do
+        round_trip pymol-ordered "$entry"
+    done
+    # The peptide's atoms in PyMOL's own order (N, CA, C, O, then the side
+    # chain) are not the PDB file's (N, CA, CB, CG, ...).
+    [ -z "$peptide" ] || round_trip pymol "$peptide" refused
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures of $tried round trips failed" >&2
+    exit 1
+fi
+echo "round trips through ${writers[*]}: all $tried listings as expected"
