@@ -140,6 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
                               "MODEL        1\n" + pdb_text + "TER\nENDMDL\nMODEL        2\n" + pdb_text +
                               "ENDMDL\nCONECT    1    2\nEND\n"}},
                  "mol\nmol.lab\n", both_prompts, "", 0, "mol.lab", listing},
+        // Notepad and Windows PowerShell 5.1 start a UTF-8 file with a byte
+        // order mark: the count line and the first record are still read,
+        // and the header keeps the mark.
+        run_case{"byte order marks before the count line and the first record",
+                 {{"mol.xyz", "\xef\xbb\xbf" + xyz_text + xyz_text},
+                  {"mol.pdb", "\xef\xbb\xbfHEADER    PEPTIDE\n" + pdb_text}},
+                 "mol\nmol.lab\n", both_prompts, "", 0, "mol.lab", "\xef\xbb\xbf" + listing + listing},
         run_case{"a PDB file with fewer atoms: the pairs before are kept",
                  {{"mol.xyz", xyz_text}, {"mol.pdb", pdb_text.substr(0, pdb_text.find('\n') + 1) + "END\n"}},
                  "mol\nmol.lab\n", both_prompts, "Error: 'mol.pdb' ends before line 4 of 'mol.xyz'\n", 1,
