@@ -27,12 +27,6 @@ std::size_t string_source::read_some(char* buffer, std::size_t capacity)
     return count;
 }
 
-namespace {
-
-constexpr char end_of_data = '\x1a';
-
-}  // namespace
-
 line_reader::line_reader(byte_source& source, std::size_t block_size, std::size_t max_line_length)
     : source_(source),
       block_size_(std::max<std::size_t>(block_size, 1)),
@@ -45,24 +39,39 @@ line_reader::line_reader(byte_source& source, std::size_t block_size, std::size_
 std::optional<std::string_view> line_reader::next_line_slow()
 {
     for (;;) {
-        if (scanned_ == max_line_length_)
-            return take(scanned_);
+        // Fewer bytes than a window are left unsearched: the tail of what
+        // was read, searched as it is, since more data may never come.
+        if (scanned_ < end_) {
+            mark_window(end_ - scanned_);
+            if (feeds_ != 0)
+                return line_to_feed();
+        }
+        // No line feed in the buffer.
+        if (end_ - begin_ >= max_line_length_)
+            return take(max_line_length_);
         if (!fill()) {
             eof_ = true;
             if (begin_ == end_)
                 return std::nullopt;
             return take(end_ - begin_);
         }
-        if (const auto line = whole_line())
+        if (const auto line = next_line())
             return line;
     }
+}
+
+void line_reader::stop_at(std::uint64_t stops)
+{
+    const auto stop = static_cast<std::size_t>(std::countr_zero(stops));
+    feeds_ &= (std::uint64_t{1} << stop) - 1;
+    end_ = scanned_ = window_ + stop;
+    data_ended_ = true;
 }
 
 std::string_view line_reader::take(std::size_t length)
 {
     std::string_view line(buffer_.get() + begin_, length);
     begin_ += length;
-    scanned_ = 0;
     return line;
 }
 
@@ -70,10 +79,13 @@ bool line_reader::fill()
 {
     if (data_ended_)
         return false;
+    // Everything read has been searched and holds no line feed still to
+    // hand out, so the unread bytes move to the front as they are.
     if (begin_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
+        scanned_ = end_;
     }
     if (end_ == capacity_) {
         // The unfinished line fills the buffer: make room for a longer one.
@@ -88,11 +100,6 @@ bool line_reader::fill()
     if (count == 0) {
         data_ended_ = true;
         return false;
-    }
-    if (const void* stop = std::memchr(buffer_.get() + end_, end_of_data, count)) {
-        data_ended_ = true;
-        end_ = static_cast<const char*>(stop) - buffer_.get();
-        return true;
     }
     end_ += count;
     return true;
