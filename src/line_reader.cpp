@@ -39,12 +39,22 @@ line_reader::line_reader(byte_source& source, std::size_t block_size, std::size_
 std::optional<std::string_view> line_reader::next_line_slow()
 {
     for (;;) {
+        if (marks_ != 0) {
+            const std::size_t mark = window_ + static_cast<std::size_t>(std::countr_zero(marks_));
+            if (mark + 1 - begin_ > max_line_length_)
+                return take(max_line_length_);
+            if (buffer_[mark] == '\n')
+                return next_line();
+            // The first Ctrl-Z: nothing from it on is data.
+            end_ = scanned_ = mark;
+            marks_ = 0;
+            data_ended_ = true;
+        }
         // Fewer bytes than a window are left unsearched: the tail of what
         // was read, searched as it is, since more data may never come.
         if (scanned_ < end_) {
             mark_window(end_ - scanned_);
-            if (feeds_ != 0)
-                return line_to_feed();
+            continue;
         }
         // No line feed in the buffer.
         if (end_ - begin_ >= max_line_length_)
@@ -58,14 +68,6 @@ std::optional<std::string_view> line_reader::next_line_slow()
         if (const auto line = next_line())
             return line;
     }
-}
-
-void line_reader::stop_at(std::uint64_t stops)
-{
-    const auto stop = static_cast<std::size_t>(std::countr_zero(stops));
-    feeds_ &= (std::uint64_t{1} << stop) - 1;
-    end_ = scanned_ = window_ + stop;
-    data_ended_ = true;
 }
 
 std::string_view line_reader::take(std::size_t length)

@@ -50,53 +50,37 @@ private:
 inline constexpr std::size_t default_block_size = std::size_t{1} << 17;
 inline constexpr std::size_t unlimited_line_length = std::numeric_limits<std::size_t>::max();
 
-// The line feeds and Ctrl-Z bytes (0x1A, the end of the data) of a window of
-// up to 64 bytes, bit i for byte i: the reader finds both in one pass.
-struct window_marks {
-    std::uint64_t feeds;
-    std::uint64_t stops;
-};
+// The bytes a line reader stops at in a window of up to 64 bytes, bit i for
+// byte i: line feeds and Ctrl-Z bytes (0x1A, the end of the data) alike. The
+// two differ in one bit only (0x0A, 0x1A), so one compare finds both, and a
+// Ctrl-Z is told apart only where a line would end at it.
 inline constexpr std::size_t window_size = 64;
 
 // Any `size` bytes up to 64, one at a time: the tail of the data, and every
 // window where SSE2 is missing.
-inline window_marks find_marks_bytewise(const char* bytes, std::size_t size)
+inline std::uint64_t find_marks_bytewise(const char* bytes, std::size_t size)
 {
-    window_marks marks{0, 0};
-    for (std::size_t i = 0; i < size; ++i) {
-        marks.feeds |= std::uint64_t{bytes[i] == '\n'} << i;
-        marks.stops |= std::uint64_t{bytes[i] == '\x1a'} << i;
-    }
+    std::uint64_t marks = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        marks |= std::uint64_t{(bytes[i] | 0x10) == 0x1a} << i;
     return marks;
 }
 
 #if defined(__SSE2__) || defined(_M_X64)
-// A whole window of 64 bytes, a 16-byte vector at a time. Ctrl-Z bytes are
-// only looked for as a whole here: they are placed bytewise in the rare
-// window that has one.
-inline window_marks find_marks_sse2(const char* bytes)
+// A whole window of 64 bytes, a 16-byte vector at a time.
+inline std::uint64_t find_marks_sse2(const char* bytes)
 {
-    const __m128i feed = _mm_set1_epi8('\n');
-    const __m128i stop = _mm_set1_epi8('\x1a');
-    const auto vector = [bytes](int i) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+    const auto marks = [bytes](int i) {
+        const __m128i vector = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+        const __m128i found = _mm_cmpeq_epi8(_mm_or_si128(vector, _mm_set1_epi8(0x10)), _mm_set1_epi8(0x1a));
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << 16 * i;
     };
-    const __m128i v0 = vector(0), v1 = vector(1), v2 = vector(2), v3 = vector(3);
-    const auto bits = [](__m128i found) {
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found)));
-    };
-    const std::uint64_t feeds = bits(_mm_cmpeq_epi8(v0, feed)) | bits(_mm_cmpeq_epi8(v1, feed)) << 16 |
-                                bits(_mm_cmpeq_epi8(v2, feed)) << 32 | bits(_mm_cmpeq_epi8(v3, feed)) << 48;
-    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v0, stop), _mm_cmpeq_epi8(v1, stop)),
-                                       _mm_or_si128(_mm_cmpeq_epi8(v2, stop), _mm_cmpeq_epi8(v3, stop)));
-    if (_mm_movemask_epi8(stops) != 0)
-        return find_marks_bytewise(bytes, window_size);
-    return {feeds, 0};
+    return marks(0) | marks(1) | marks(2) | marks(3);
 }
 #endif
 
 // A whole window of 64 bytes, the fastest way there is.
-inline window_marks find_marks(const char* bytes)
+inline std::uint64_t find_marks(const char* bytes)
 {
 #if defined(__SSE2__) || defined(_M_X64)
     return find_marks_sse2(bytes);
@@ -120,8 +104,8 @@ inline window_marks find_marks(const char* bytes)
 // to that many bytes and the rest of it comes as the next line.
 //
 // The buffer is searched once, a 64-byte window at a time, for line feeds
-// and Ctrl-Z bytes together; the line feeds of the window are kept as bits,
-// and each line is handed out by taking the lowest.
+// and Ctrl-Z bytes together; the marks of the window are kept as bits, and
+// each line is handed out by taking the lowest.
 class line_reader {
 public:
     explicit line_reader(byte_source& source, std::size_t block_size = default_block_size,
@@ -130,44 +114,21 @@ public:
     // The next line, or nothing at the end of the data (which sets eof()).
     std::optional<std::string_view> next_line()
     {
-        // Lines whose line feed is in a whole window are handed out inline;
-        // reading more, the tail of the data, a cut line and the end of the
-        // data are next_line_slow's.
-        while (feeds_ == 0) {
+        // Lines that end at a line feed in a whole window are handed out
+        // inline; reading more, the tail of the data, a cut line and the end
+        // of the data are next_line_slow's.
+        while (marks_ == 0) {
             if (end_ - scanned_ < window_size)
                 return next_line_slow();
             mark_window(window_size);
         }
-        return line_to_feed();
-    }
-    bool eof() const { return eof_; }
-
-private:
-    // Finds the marks of the `size` bytes after the scanned ones; a Ctrl-Z
-    // among them ends the data there.
-    void mark_window(std::size_t size)
-    {
-        const char* const bytes = buffer_.get() + scanned_;
-        const window_marks marks =
-            size == window_size ? find_marks(bytes) : find_marks_bytewise(bytes, size);
-        window_ = scanned_;
-        scanned_ += size;
-        feeds_ = marks.feeds;
-        if (marks.stops != 0)
-            stop_at(marks.stops);
-    }
-
-    // The line up to the lowest line feed of the window, with CR LF read as
-    // LF; a line longer than the maximum is cut instead.
-    std::string_view line_to_feed()
-    {
-        const std::size_t feed = window_ + static_cast<std::size_t>(std::countr_zero(feeds_));
-        const std::size_t length = feed + 1 - begin_;
-        if (length > max_line_length_)
-            return take(max_line_length_);
-        feeds_ &= feeds_ - 1;
+        const std::size_t mark = window_ + static_cast<std::size_t>(std::countr_zero(marks_));
+        const std::size_t length = mark + 1 - begin_;
         char* const from = buffer_.get() + begin_;
-        begin_ = feed + 1;
+        if (length > max_line_length_ || from[length - 1] != '\n')
+            return next_line_slow();
+        marks_ &= marks_ - 1;
+        begin_ = mark + 1;
         // CR LF reads as LF: the line feed moves onto the carriage return.
         if (length >= 2 && from[length - 2] == '\r') {
             from[length - 2] = '\n';
@@ -175,9 +136,19 @@ private:
         }
         return std::string_view(from, length);
     }
+    bool eof() const { return eof_; }
+
+private:
+    // Finds the marks of the `size` bytes after the searched ones.
+    void mark_window(std::size_t size)
+    {
+        const char* const bytes = buffer_.get() + scanned_;
+        marks_ = size == window_size ? find_marks(bytes) : find_marks_bytewise(bytes, size);
+        window_ = scanned_;
+        scanned_ += size;
+    }
 
     std::optional<std::string_view> next_line_slow();
-    void stop_at(std::uint64_t stops);
     // Reads one more block after the unread data; false at the end of data.
     bool fill();
     std::string_view take(std::size_t length);
@@ -191,7 +162,7 @@ private:
     std::size_t scanned_ = 0;   // one past the last byte searched for marks
     std::size_t end_ = 0;       // one past the last byte of data read
     std::size_t window_ = 0;    // where the last window searched starts
-    std::uint64_t feeds_ = 0;   // its line feeds not yet handed out, as bits
+    std::uint64_t marks_ = 0;   // its marks not yet handed out, as bits
     bool data_ended_ = false;   // the source is exhausted or a Ctrl-Z was met
     bool eof_ = false;
 };

@@ -162,30 +162,29 @@ TEST(line_reader, reads_random_texts_as_the_model_does)
 
 // The line feeds and Ctrl-Z bytes of a window: the SSE2 search and the
 // bytewise one (the tail of the data, and every window where SSE2 is
-// missing) find the same ones, for a mark at every position, two marks in
-// one window, and every window length of the bytewise search.
+// missing) find the same ones and nothing else, for a mark at every
+// position, two marks in one window, and every window length of the bytewise
+// search.
 TEST(window_marks, both_searches_find_every_mark)
 {
     const auto expected = [](const std::string& window, std::size_t size) {
-        window_marks marks{0, 0};
-        for (std::size_t i = 0; i < size; ++i) {
-            marks.feeds |= std::uint64_t{window[i] == '\n'} << i;
-            marks.stops |= std::uint64_t{window[i] == '\x1a'} << i;
-        }
+        std::uint64_t marks = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            marks |= std::uint64_t{window[i] == '\n' || window[i] == '\x1a'} << i;
         return marks;
     };
     const auto check = [&](const std::string& window) {
-        for (std::size_t size = 0; size <= window_size; ++size) {
-            const window_marks marks = find_marks_bytewise(window.data(), size);
-            const window_marks wanted = expected(window, size);
-            ASSERT_EQ(marks.feeds, wanted.feeds) << ::testing::PrintToString(window) << ", " << size << " bytes";
-            ASSERT_EQ(marks.stops, wanted.stops) << ::testing::PrintToString(window) << ", " << size << " bytes";
-        }
-        const window_marks wanted = expected(window, window_size);
-        const window_marks marks = find_marks(window.data());
-        ASSERT_EQ(marks.feeds, wanted.feeds) << ::testing::PrintToString(window);
-        ASSERT_EQ(marks.stops, wanted.stops) << ::testing::PrintToString(window);
+        for (std::size_t size = 0; size <= window_size; ++size)
+            ASSERT_EQ(find_marks_bytewise(window.data(), size), expected(window, size))
+                << ::testing::PrintToString(window) << ", " << size << " bytes";
+        ASSERT_EQ(find_marks(window.data()), expected(window, window_size)) << ::testing::PrintToString(window);
     };
+    // Every byte value once, in every position: only the two marks count.
+    std::string all(256, ' ');
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<char>(i);
+    for (std::size_t at = 0; at + window_size <= all.size(); ++at)
+        check(all.substr(at, window_size));
     for (std::size_t i = 0; i < window_size; ++i) {
         for (const char first : {'\n', '\x1a'}) {
             std::string window(window_size, '\x0b');  // a byte one off from a line feed
