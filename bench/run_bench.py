@@ -10,9 +10,10 @@ The floor reads both inputs in large blocks and writes an output of the
 listing's size, copying with memcpy alone (see floor_copy.h): it is what any
 program doing this job on one thread must spend at the least. Each output
 is removed before each timed run, so both create a fresh file. Prints the
-median wall time of each with its range, the ratio of the medians with the
-range of the per-round ratios, and the peak resident memory of each (one
-more run under /usr/bin/time -f %M).
+median wall time of each with its range and the medians of its user and
+system CPU time, the ratio of the wall times' medians with the lowest,
+median and highest ratio of one round, and the peak resident memory of each
+(one more run under /usr/bin/time -f %M).
 
 --wine runs the Windows builds (.exe) under Wine instead, the floor with
 --crlf (the program writes CR LF there).
@@ -36,15 +37,20 @@ ANSWERS = b"mol\nout.lab\n"
 
 
 def run_timed(argv, cwd, stdin_bytes=None):
-    """Runs argv; returns wall seconds. Fails the whole run on a non-zero status."""
+    """Runs argv; returns (wall, user, system) seconds. Fails the whole run on a non-zero status."""
     start = time.perf_counter()
-    process = subprocess.run(argv, cwd=cwd, input=stdin_bytes if stdin_bytes is not None else b"",
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    process = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+    process.stdin.write(stdin_bytes or b"")
+    process.stdin.close()
+    _, status, usage = os.wait4(process.pid, 0)
     wall = time.perf_counter() - start
+    errors = process.stderr.read()
+    process.stderr.close()
+    process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
-        sys.exit(f"{' '.join(argv)} failed with status {process.returncode}: "
-                 f"{process.stderr.decode(errors='replace')}")
-    return wall
+        sys.exit(f"{' '.join(argv)} failed with status {process.returncode}: {errors.decode(errors='replace')}")
+    return wall, usage.ru_utime, usage.ru_stime
 
 
 def peak_memory(argv, cwd, stdin_bytes):
@@ -108,7 +114,7 @@ class contender:
 
     def __init__(self, name, argv, stdin_bytes, output):
         self.name, self.argv, self.stdin_bytes, self.output = name, argv, stdin_bytes, output
-        self.times = []
+        self.times, self.user, self.system = [], [], []
 
     def run(self, folder):
         remove(os.path.join(folder, self.output))
@@ -132,20 +138,25 @@ def measure(args, folder, atoms, prefix):
         c.run(folder)
     for _ in range(args.rounds):
         for c in contenders:
-            c.times.append(c.run(folder))
+            wall, user, system = c.run(folder)
+            c.times.append(wall)
+            c.user.append(user)
+            c.system.append(system)
     for c in contenders:
         remove(os.path.join(folder, c.output))
 
     floor = contenders[1]
     print(f"{atoms} atoms: {size / 1e6:.0f} MB in, {listing / 1e6:.0f} MB out; "
-          f"{args.rounds} interleaved rounds, medians (min .. max):")
+          f"{args.rounds} interleaved rounds, medians (min .. max) of the wall time, of the user and "
+          f"system CPU time, and the ratio of the wall times' medians (each round's ratio: min, median, max):")
     for c in contenders:
         median = statistics.median(c.times)
-        line = f"  {c.name:10} {fmt(median):>10}  ({fmt(min(c.times))} .. {fmt(max(c.times))})"
+        line = (f"  {c.name:10} {fmt(median):>10}  ({fmt(min(c.times))} .. {fmt(max(c.times))})"
+                f"  user {fmt(statistics.median(c.user)):>9}  system {fmt(statistics.median(c.system)):>9}")
         if c is not floor:
-            ratios = [t / f for t, f in zip(c.times, floor.times)]
-            line += (f"   {median / statistics.median(floor.times):.2f} x floor"
-                     f"  (rounds {min(ratios):.2f} .. {max(ratios):.2f})")
+            ratios = sorted(t / f for t, f in zip(c.times, floor.times))
+            line += (f"  {median / statistics.median(floor.times):.2f} x floor"
+                     f"  (rounds {ratios[0]:.2f}, {statistics.median(ratios):.2f}, {ratios[-1]:.2f})")
         print(line, flush=True)
     peaks = []
     for c in contenders:
