@@ -9,7 +9,8 @@ size, then times in turn, round after round (ABAB...):
 The floor reads both inputs in large blocks and writes an output of the
 listing's size, copying with memcpy alone (see floor_copy.h): it is what any
 program doing this job on one thread must spend at the least. Each output
-is removed before each timed run, so both create a fresh file. Prints the
+is removed before each timed run, so both create a fresh file, and after it,
+so that only one output takes room at a time. Prints the
 median wall time of each with its range and the medians of its user and
 system CPU time, the ratio of the wall times' medians with the lowest,
 median and highest ratio of one round, and the peak resident memory of each
@@ -117,15 +118,20 @@ class contender:
         self.times, self.user, self.system = [], [], []
 
     def run(self, folder):
-        remove(os.path.join(folder, self.output))
-        return run_timed(self.argv, folder, self.stdin_bytes)
+        # Only one output at a time: at 40M atoms each is 2.3 GB of memory.
+        output = os.path.join(folder, self.output)
+        remove(output)
+        timed = run_timed(self.argv, folder, self.stdin_bytes)
+        remove(output)
+        return timed
 
 
 def measure(args, folder, atoms, prefix):
     size = generate(args.generator, folder, atoms)
     program = contender("xyzlabel", prefix + [args.program], ANSWERS, "out.lab")
-    program.run(folder)
+    run_timed(program.argv, folder, program.stdin_bytes)
     listing = os.path.getsize(os.path.join(folder, "out.lab"))
+    remove(os.path.join(folder, "out.lab"))
     floor_argv = prefix + [args.floor] + (["--crlf"] if args.wine else []) + \
         ["mol.xyz", "mol.pdb", "out.floor", str(listing)]
     contenders = [program, contender("floor", floor_argv, None, "out.floor")]
