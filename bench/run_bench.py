@@ -148,8 +148,6 @@ def measure(args, folder, atoms, prefix):
             c.times.append(wall)
             c.user.append(user)
             c.system.append(system)
-    for c in contenders:
-        remove(os.path.join(folder, c.output))
 
     floor = contenders[1]
     print(f"{atoms} atoms: {size / 1e6:.0f} MB in, {listing / 1e6:.0f} MB out; "
