@@ -40,6 +40,12 @@ test-sanitize:
 	$(MAKE) test BUILD_DIR=build-sanitize BUILD_TYPE=RelWithDebInfo \
 	    CMAKE_ARGS='-DXYZLABEL_SANITIZE=ON $(CMAKE_ARGS)'
 
+# The whole suite with the SSE2 fast paths compiled out, so that their bytewise
+# twins (what runs where SSE2 is missing) pass every test too.
+.PHONY: test-portable
+test-portable:
+	$(MAKE) test BUILD_DIR=build-portable CMAKE_ARGS='-DCMAKE_CXX_FLAGS=-U__SSE2__ $(CMAKE_ARGS)'
+
 # The program against its floor (bench/floor_copy.h: both inputs read and an
 # output of the listing's size written, with memcpy alone) on generated
 # molecules of BENCH_ATOMS atoms, on /dev/shm: BENCH_ROUNDS interleaved
