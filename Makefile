@@ -44,17 +44,67 @@ test-sanitize:
 	$(MAKE) test BUILD_DIR=build-sanitize BUILD_TYPE=RelWithDebInfo \
 	    CMAKE_ARGS='-DXYZLABEL_SANITIZE=ON $(CMAKE_ARGS)'
 
-# Throughput against paste and cat on a generated molecule of ATOMS atoms
-# (4000000 by default, about 512 MB, on /dev/shm), after the microbenchmarks
-# of the line operations. Builds in build-bench; not part of `make test`.
-bench:
+# The whole suite with the SSE2 fast paths compiled out, so that their bytewise
+# twins (what runs where SSE2 is missing) pass every test too.
+.PHONY: test-portable
+test-portable:
+	$(MAKE) test BUILD_DIR=build-portable CMAKE_ARGS='-DCMAKE_CXX_FLAGS=-U__SSE2__ $(CMAKE_ARGS)'
+
+# The program against its floor (bench/floor_copy.h: both inputs read and an
+# output of the listing's size written, with memcpy alone) on generated
+# molecules of BENCH_ATOMS atoms, on /dev/shm: BENCH_ROUNDS interleaved
+# rounds, medians, ranges, ratios and peak memory. Builds in build-bench;
+# not part of `make test`. The 40M-atom molecule takes 7.4 GB of room.
+BENCH_ATOMS  ?= 400000,4000000,40000000
+BENCH_ROUNDS ?= 9
+# More options for bench/run_bench.py, e.g. BENCH_ARGS='--also before=old/xyzlabel'.
+BENCH_ARGS   ?=
+BENCH_CMAKE = cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DXYZLABEL_BUILD_BENCH=ON \
+    -DXYZLABEL_BUILD_TESTS=OFF $(CMAKE_ARGS)
+BENCH_TOOLS = --program build-bench/xyzlabel --floor build-bench/bench/floor_copy \
+    --generator build-bench/bench/make_molecule
+
+.PHONY: bench-build bench-micro bench-callgrind bench-windows
+bench-build:
 	bench/install_deps.sh
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DXYZLABEL_BUILD_BENCH=ON \
-	    -DXYZLABEL_BUILD_TESTS=OFF $(CMAKE_ARGS)
+	$(BENCH_CMAKE)
 	cmake --build build-bench --parallel $(JOBS)
+
+bench: bench-build
+	python3 bench/run_bench.py $(BENCH_TOOLS) --atoms $(BENCH_ATOMS) --rounds $(BENCH_ROUNDS) \
+	    $(BENCH_ARGS)
+
+# Instructions per atom of the program and of the floor under callgrind, on
+# 400,000 atoms; the profiles stay in build-bench/callgrind for
+# callgrind_annotate.
+bench-callgrind: bench-build
+	python3 bench/run_bench.py $(BENCH_TOOLS) --atoms 400000 --callgrind \
+	    --profile-dir build-bench/callgrind $(BENCH_ARGS)
+
+# The microbenchmarks of the line operations (Google Benchmark).
+bench-micro: bench-build
 	build-bench/bench/line_ops_bench --benchmark_min_time=0.5
-	python3 bench/run_bench.py --program build-bench/xyzlabel \
-	    --generator build-bench/bench/make_molecule --atoms $(or $(ATOMS),4000000)
+
+# The Windows program under Wine against the floor that also turns LF into
+# CR LF (floor_copy --crlf), both cross-built into build-windows-bench; the
+# molecules come from the native generator. Wine gets a prefix of its own.
+BENCH_WINDOWS_ATOMS ?= 400000,4000000
+BENCH_WINDOWS_DIR = build-windows-bench
+BENCH_WINE_ENV = WINEPREFIX="$(abspath $(BENCH_WINDOWS_DIR))/wine" WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml="
+
+bench-windows: bench-build
+	cmake -S . -B $(BENCH_WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DXYZLABEL_BUILD_BENCH=ON -DXYZLABEL_BUILD_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(BENCH_WINDOWS_DIR) --parallel $(JOBS)
+	mkdir -p "$(BENCH_WINDOWS_DIR)/wine"
+	$(BENCH_WINE_ENV) wineserver -p || true   # fails only when it runs already
+	$(BENCH_WINE_ENV) wineboot -i >/dev/null 2>&1
+	status=0; $(BENCH_WINE_ENV) python3 bench/run_bench.py --wine wine \
+	    --program $(BENCH_WINDOWS_DIR)/xyzlabel.exe --floor $(BENCH_WINDOWS_DIR)/bench/floor_copy.exe \
+	    --generator build-bench/bench/make_molecule --atoms $(BENCH_WINDOWS_ATOMS) \
+	    --rounds $(BENCH_ROUNDS) $(BENCH_ARGS) || status=$$?; \
+	$(BENCH_WINE_ENV) wineserver -k; exit $$status
 
 # libFuzzer targets, built with clang: build-fuzz/fuzz/pdb_scanner_fuzz and
 # build-fuzz/fuzz/merge_fuzz.

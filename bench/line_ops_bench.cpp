@@ -1,5 +1,5 @@
 // Microbenchmarks of the per-line work: scanning a PDB atom record, writing
-// one labelled output line, and splitting a block of text into lines.
+// one labelled output line (with LF or CR LF line ends), and splitting a block of text into lines.
 
 #include "line_formats.h"
 #include "line_reader.h"
@@ -82,7 +82,7 @@ void write_output_line(benchmark::State& state)
     for (std::size_t i = 0; i < sample_lines; ++i)
         parse_pdb_atom_line(lines[i], fields[i]);
     discarding_sink sink;
-    output_writer out(sink);
+    output_writer out(sink, std::size_t{1} << 17, state.range(0) != 0 ? line_end::crlf : line_end::lf);
     atom_label label;
     std::size_t i = 0;
     for (auto _ : state) {
@@ -95,7 +95,7 @@ void write_output_line(benchmark::State& state)
     state.counters["bytes_per_line"] =
         static_cast<double>(sink.bytes) / static_cast<double>(state.iterations());
 }
-BENCHMARK(write_output_line);
+BENCHMARK(write_output_line)->ArgName("crlf")->Arg(0)->Arg(1);
 
 // A block of generated text, `line_count` lines: PDB records only (all of
 // one length, as in a file), or PDB records and XYZ lines in turn (lengths

@@ -1,19 +1,32 @@
 #!/usr/bin/env python3
-"""Throughput of xyzlabel against paste and cat on a generated molecule.
+"""xyzlabel against its floor, on generated molecules.
 
-Generates a deterministic molecule of --atoms atoms in --dir (tmpfs by
-default), then runs in turn, round after round:
+For each size in --atoms, generates a deterministic molecule in --dir
+(tmpfs by default), runs the program once untimed to learn the listing's
+size, then times in turn, round after round (ABAB...):
     printf 'mol\\nout.lab\\n' | xyzlabel
-    paste -d ' ' mol.pdb mol.xyz > out
-    cat mol.xyz mol.pdb > out
-and prints the median wall time of each, the two ratios and the program's
-peak resident memory (ru_maxrss of the program's own process, the figure
-/usr/bin/time -f %M prints). The files are removed at the end unless
---keep is given.
+    floor_copy mol.xyz mol.pdb out.floor <listing size>
+The floor reads both inputs in large blocks and writes an output of the
+listing's size, copying with memcpy alone (see floor_copy.h): it is what any
+program doing this job on one thread must spend at the least. Each output
+is removed before each timed run, so both create a fresh file, and after it,
+so that only one output takes room at a time. Prints the
+median wall time of each with its range and the medians of its user and
+system CPU time, the ratio of the wall times' medians with the lowest,
+median and highest ratio of one round, and the peak resident memory of each
+(one more run under /usr/bin/time -f %M).
+
+--wine runs the Windows builds (.exe) under Wine instead, the floor with
+--crlf (the program writes CR LF there).
+
+--callgrind runs each program once on the smallest size under valgrind's
+callgrind and prints instructions per atom; the profiles stay in
+--profile-dir for callgrind_annotate.
 """
 
 import argparse
 import os
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -24,44 +37,57 @@ import time
 ANSWERS = b"mol\nout.lab\n"
 
 
-def run_timed(argv, cwd, stdin_bytes=None, stdout_path=None):
-    """Runs argv, returns (wall seconds, peak RSS in KiB, exit status).
-
-    The clock starts before the output file is opened, so emptying an old
-    output counts, as it does for `cmd > out` in a shell and for the
-    program, which empties its own output file."""
+def run_timed(argv, cwd, stdin_bytes=None):
+    """Runs argv; returns (wall, user, system) seconds. Fails the whole run on a non-zero status."""
     start = time.perf_counter()
-    stdout = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
-    try:
-        process = subprocess.Popen(
-            argv, cwd=cwd, stdin=subprocess.PIPE if stdin_bytes is not None else subprocess.DEVNULL,
-            stdout=stdout, stderr=subprocess.PIPE)
-        if stdin_bytes is not None:
-            process.stdin.write(stdin_bytes)
-            process.stdin.close()
-        _, status, usage = os.wait4(process.pid, 0)
-        wall = time.perf_counter() - start
-        process.returncode = os.waitstatus_to_exitcode(status)
-        errors = process.stderr.read()
-        process.stderr.close()
-    finally:
-        if stdout_path:
-            stdout.close()
+    process = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+    process.stdin.write(stdin_bytes or b"")
+    process.stdin.close()
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - start
+    errors = process.stderr.read()
+    process.stderr.close()
+    process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
-        sys.exit(f"{argv[0]} failed with status {process.returncode}: {errors.decode(errors='replace')}")
-    return wall, usage.ru_maxrss, process.returncode
+        sys.exit(f"{' '.join(argv)} failed with status {process.returncode}: {errors.decode(errors='replace')}")
+    return wall, usage.ru_utime, usage.ru_stime
 
 
-def peak_memory(program, folder, answers):
+def peak_memory(argv, cwd, stdin_bytes):
     """Peak resident memory of one run in KiB, as /usr/bin/time -f %M reports it.
 
-    Measured through /usr/bin/time (a small process that forks the program)
-    rather than from this script, whose own memory a forked child would
-    count until it runs the program."""
-    report = os.path.join(folder, "time.txt")
-    run_timed(["/usr/bin/time", "-f", "%M", "-o", report, program], folder, answers)
+    Through /usr/bin/time (a small process that forks the program) rather
+    than from this script, whose own memory a forked child would count
+    until it runs the program."""
+    report = os.path.join(cwd, "time.txt")
+    run_timed(["/usr/bin/time", "-f", "%M", "-o", report] + argv, cwd, stdin_bytes)
     with open(report) as lines:
-        return int(lines.read().split()[-1])
+        kib = int(lines.read().split()[-1])
+    os.remove(report)
+    return kib
+
+
+def room_needed(atoms):
+    """Bytes of the two inputs and the listing, from the generator's line lengths."""
+    return atoms * (81 + 47 + 57) + 1000
+
+
+def free_bytes(folder):
+    stat = os.statvfs(folder)
+    available = stat.f_bavail * stat.f_frsize
+    # A tmpfs takes its pages from memory: what is free there counts too.
+    kind = subprocess.run(["stat", "-f", "-c", "%T", folder], capture_output=True, text=True).stdout.strip()
+    if kind != "tmpfs":
+        return available
+    try:
+        with open("/proc/meminfo") as info:
+            for line in info:
+                if line.startswith("MemAvailable:"):
+                    available = min(available, int(line.split()[1]) * 1024)
+    except OSError:
+        pass
+    return available
 
 
 def generate(generator, folder, atoms):
@@ -69,70 +95,149 @@ def generate(generator, folder, atoms):
     subprocess.run([generator, os.path.join(folder, "mol"), str(atoms)], check=True)
     size = sum(os.path.getsize(os.path.join(folder, "mol" + ext)) for ext in (".pdb", ".xyz"))
     print(f"molecule: {atoms} atoms, {size / 1e6:.1f} MB of input "
-          f"(generated in {time.perf_counter() - start:.1f} s) in {folder}")
+          f"(generated in {time.perf_counter() - start:.1f} s) in {folder}", flush=True)
     return size
 
 
 def fmt(seconds):
-    return f"{seconds * 1000:8.1f} ms"
+    return f"{seconds * 1000:.1f} ms"
+
+
+def remove(path):
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass
+
+
+class contender:
+    """One program of the comparison: how to start it and where it writes."""
+
+    def __init__(self, name, argv, stdin_bytes, output):
+        self.name, self.argv, self.stdin_bytes, self.output = name, argv, stdin_bytes, output
+        self.times, self.user, self.system = [], [], []
+
+    def run(self, folder):
+        # Only one output at a time: at 40M atoms each is 2.3 GB of memory.
+        output = os.path.join(folder, self.output)
+        remove(output)
+        timed = run_timed(self.argv, folder, self.stdin_bytes)
+        remove(output)
+        return timed
+
+
+def measure(args, folder, atoms, prefix):
+    size = generate(args.generator, folder, atoms)
+    program = contender("xyzlabel", prefix + [args.program], ANSWERS, "out.lab")
+    run_timed(program.argv, folder, program.stdin_bytes)
+    listing = os.path.getsize(os.path.join(folder, "out.lab"))
+    remove(os.path.join(folder, "out.lab"))
+    floor_argv = prefix + [args.floor] + (["--crlf"] if args.wine else []) + \
+        ["mol.xyz", "mol.pdb", "out.floor", str(listing)]
+    contenders = [program, contender("floor", floor_argv, None, "out.floor")]
+    for index, item in enumerate(args.also):
+        name, path = item.split("=", 1)
+        answers = f"mol\nout.{index}\n".encode()
+        contenders.append(contender(name, prefix + [os.path.abspath(path)], answers, f"out.{index}"))
+    # One untimed round warms the caches and the page allocator.
+    for c in contenders:
+        c.run(folder)
+    for _ in range(args.rounds):
+        for c in contenders:
+            wall, user, system = c.run(folder)
+            c.times.append(wall)
+            c.user.append(user)
+            c.system.append(system)
+
+    floor = contenders[1]
+    print(f"{atoms} atoms: {size / 1e6:.0f} MB in, {listing / 1e6:.0f} MB out; "
+          f"{args.rounds} interleaved rounds, medians (min .. max) of the wall time, of the user and "
+          f"system CPU time, and the ratio of the wall times' medians (each round's ratio: min, median, max):")
+    for c in contenders:
+        median = statistics.median(c.times)
+        line = (f"  {c.name:10} {fmt(median):>10}  ({fmt(min(c.times))} .. {fmt(max(c.times))})"
+                f"  user {fmt(statistics.median(c.user)):>9}  system {fmt(statistics.median(c.system)):>9}")
+        if c is not floor:
+            ratios = sorted(t / f for t, f in zip(c.times, floor.times))
+            line += (f"  {median / statistics.median(floor.times):.2f} x floor"
+                     f"  (rounds {ratios[0]:.2f}, {statistics.median(ratios):.2f}, {ratios[-1]:.2f})")
+        print(line, flush=True)
+    peaks = []
+    for c in contenders:
+        peaks.append(f"{c.name} {peak_memory(c.argv, folder, c.stdin_bytes) / 1024:.1f} MiB")
+        remove(os.path.join(folder, c.output))
+    print("  peak memory: " + ", ".join(peaks), flush=True)
+
+
+def callgrind(args, folder, atoms):
+    generate(args.generator, folder, atoms)
+    os.makedirs(args.profile_dir, exist_ok=True)
+    programs = [("xyzlabel", args.program, ANSWERS, [])]
+    programs += [(item.split("=", 1)[0], os.path.abspath(item.split("=", 1)[1]),
+                  ANSWERS, []) for item in args.also]
+    subprocess.run([args.program], cwd=folder, input=ANSWERS, stdout=subprocess.DEVNULL, check=True)
+    listing = os.path.getsize(os.path.join(folder, "out.lab"))
+    programs.append(("floor", args.floor, None, ["mol.xyz", "mol.pdb", "out.floor", str(listing)]))
+    print(f"callgrind, {atoms} atoms: instructions per atom (whole run, start-up included)")
+    for name, path, answers, extra in programs:
+        remove(os.path.join(folder, "out.lab"))
+        profile = os.path.abspath(os.path.join(args.profile_dir, f"callgrind.{name}.{atoms}"))
+        subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + profile, path] + extra,
+                       cwd=folder, input=answers if answers is not None else b"",
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        total = None
+        with open(profile) as lines:
+            for line in lines:
+                if line.startswith("summary:") or line.startswith("totals:"):
+                    total = int(line.split()[1])
+        print(f"  {name:10} {total / atoms:8.1f}   ({total} instructions; {profile})")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", required=True, help="the built xyzlabel")
-    parser.add_argument("--generator", required=True, help="the built make_molecule")
-    parser.add_argument("--atoms", type=int, default=4000000)
-    parser.add_argument("--runs", type=int, default=7, help="rounds of the three commands (at least 5)")
+    parser.add_argument("--program", required=True, help="the built xyzlabel (xyzlabel.exe with --wine)")
+    parser.add_argument("--floor", required=True, help="the built floor_copy (floor_copy.exe with --wine)")
+    parser.add_argument("--generator", required=True, help="the built make_molecule (native)")
+    parser.add_argument("--atoms", default="400000,4000000,40000000",
+                        help="comma-separated molecule sizes (default 400000,4000000,40000000)")
+    parser.add_argument("--rounds", type=int, default=9, help="timed rounds (at least 9)")
     parser.add_argument("--dir", default="/dev/shm" if os.path.isdir("/dev/shm") else None,
-                        help="where the molecule and outputs go (default /dev/shm)")
-    parser.add_argument("--output", help="where the program writes (default: in --dir); /dev/null saves room")
-    parser.add_argument("--memory-only", action="store_true", help="one run of the program, peak memory only")
-    parser.add_argument("--keep", action="store_true", help="keep the generated files")
+                        help="where the molecules and outputs go (default /dev/shm)")
+    parser.add_argument("--wine", help="run the programs under this Wine command (e.g. wine)")
     parser.add_argument("--also", action="append", default=[], metavar="NAME=PATH",
                         help="another build of the program to time alongside (to compare changes)")
+    parser.add_argument("--callgrind", action="store_true",
+                        help="instructions per atom under callgrind, on the first size only")
+    parser.add_argument("--profile-dir", default="callgrind", help="where --callgrind leaves its profiles")
     args = parser.parse_args()
+    if args.rounds < 9 and not args.callgrind:
+        parser.error("--rounds must be at least 9")
+    args.program = os.path.abspath(args.program)
+    args.floor = os.path.abspath(args.floor)
+    args.generator = os.path.abspath(args.generator)
+    prefix = shlex.split(args.wine) if args.wine else []
+    sizes = [int(a) for a in args.atoms.split(",")]
+    if args.callgrind:
+        sizes = sizes[:1]
 
-    program = os.path.abspath(args.program)
-    folder = tempfile.mkdtemp(prefix="xyzlabel-bench-", dir=args.dir)
-    try:
-        size = generate(os.path.abspath(args.generator), folder, args.atoms)
-        answers = ANSWERS if args.output is None else f"mol\n{args.output}\n".encode()
-        if args.memory_only:
-            start = time.perf_counter()
-            rss = peak_memory(program, folder, answers)
-            wall = time.perf_counter() - start
-            print(f"xyzlabel: {fmt(wall)}, peak memory {rss} KiB ({rss / 1024:.2f} MiB), "
-                  f"{size / wall / 1e9:.2f} GB/s of input")
-            return
-        out = os.path.join(folder, "out")
-        commands = {
-            "xyzlabel": lambda: run_timed([program], folder, answers),
-            **{name: (lambda path=os.path.abspath(path): run_timed([path], folder, answers))
-               for name, path in (item.split("=", 1) for item in args.also)},
-            "paste": lambda: run_timed(["paste", "-d", " ", "mol.pdb", "mol.xyz"], folder, None, out),
-            "cat": lambda: run_timed(["cat", "mol.xyz", "mol.pdb"], folder, None, out),
-        }
-        times = {name: [] for name in commands}
-        # One untimed round warms the caches and the page allocator.
-        for run in commands.values():
-            run()
-        for _ in range(max(args.runs, 1)):
-            for name, run in commands.items():
-                times[name].append(run()[0])
-        median = {name: statistics.median(values) for name, values in times.items()}
-        print(f"runs: {args.runs} rounds, interleaved; medians (min .. max):")
-        for name, values in times.items():
-            print(f"  {name:9}{fmt(median[name])}   ({fmt(min(values)).strip()} .. {fmt(max(values)).strip()})"
-                  f"   {size / median[name] / 1e9:5.2f} GB/s of input")
-        peak = peak_memory(program, folder, answers)
-        print(f"xyzlabel / paste: {median['xyzlabel'] / median['paste']:.3f}   (target <= 0.30)")
-        print(f"xyzlabel / cat:   {median['xyzlabel'] / median['cat']:.3f}   (target <= 1.6, aim 1.0)")
-        print(f"xyzlabel peak memory: {peak} KiB ({peak / 1024:.2f} MiB)   (target <= 8 MiB)")
-    finally:
-        if args.keep:
-            print(f"kept {folder}")
-        else:
+    for atoms in sizes:
+        base = args.dir
+        if base is not None and free_bytes(base) < room_needed(atoms) * 1.2:
+            # Too big for memory: the system's temporary folder, on disk.
+            print(f"{base} is short of room for {atoms} atoms; using {tempfile.gettempdir()}")
+            base = tempfile.gettempdir()
+            if free_bytes(base) < room_needed(atoms) * 1.2:
+                sys.exit(f"no room for {atoms} atoms in {base}")
+        folder = tempfile.mkdtemp(prefix="xyzlabel-bench-", dir=base)
+        try:
+            if args.callgrind:
+                callgrind(args, folder, atoms)
+            else:
+                measure(args, folder, atoms, prefix)
+        finally:
             shutil.rmtree(folder, ignore_errors=True)
+    if not args.callgrind:
+        print("Figures on a shared machine swing from run to run; only the ratios of one run count.")
 
 
 if __name__ == "__main__":

@@ -7,7 +7,8 @@
 // byte and several output buffer sizes, and is checked against a plain model
 // that holds each whole file in memory, splits it into lines with the
 // text-mode rules and merges them with a plain model of the PDB line rules:
-// - every line and every end-of-file indicator of the reader;
+// - every line and every end-of-file indicator of the reader, and its lines
+//   when it cuts them at a maximum length;
 // - what each XYZ line carries into the output, and that a line whose
 //   coordinates are not padded to column 11 loses no byte of them;
 // - the output, the exit status and the message of the run, frames of a
@@ -310,6 +311,43 @@ run_outcome run_program(std::string_view xyz_data, std::string_view pdb_data, st
     return outcome;
 }
 
+// The lines of `data` as a reader that cuts lines longer than
+// `max_line_length` bytes (as read) hands them out: such a line comes in
+// pieces of that many bytes, then the rest.
+std::vector<std::string> split_cut_lines(std::string_view data, std::size_t max_line_length)
+{
+    data = data.substr(0, data.find('\x1a'));
+    std::vector<std::string> lines;
+    while (!data.empty()) {
+        const std::size_t feed = data.find('\n');
+        const std::size_t length = feed == std::string_view::npos ? data.size() : feed + 1;
+        if (feed == std::string_view::npos ? length >= max_line_length : length > max_line_length) {
+            lines.emplace_back(data.substr(0, max_line_length));
+            data.remove_prefix(max_line_length);
+            continue;
+        }
+        std::string line(data.substr(0, length));
+        if (feed != std::string_view::npos && line.size() >= 2 && line[line.size() - 2] == '\r')
+            line.erase(line.size() - 2, 1);
+        lines.push_back(std::move(line));
+        data.remove_prefix(length);
+    }
+    return lines;
+}
+
+void check_cut_reader(std::string_view data, std::size_t block_size, std::size_t max_line_length)
+{
+    xyzlabel::string_source source(data);
+    xyzlabel::line_reader reader(source, block_size, max_line_length);
+    for (const std::string& expected : split_cut_lines(data, max_line_length)) {
+        const auto line = reader.next_line();
+        if (!line || *line != expected)
+            fail("a line cut at the maximum length");
+    }
+    if (reader.next_line() || !reader.eof())
+        fail("the end after lines cut at the maximum length");
+}
+
 // Every line and every end-of-file indicator, read with tiny blocks too.
 void check_reader(std::string_view data, std::size_t block_size)
 {
@@ -345,10 +383,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pdb_data = input.substr(at + separator.size());
     }
 
-    constexpr std::size_t block_sizes[] = {1, 3, 64};
+    constexpr std::size_t block_sizes[] = {1, 3, 64, 4096};
     for (const std::size_t block_size : block_sizes) {
         check_reader(xyz_data, block_size);
         check_reader(pdb_data, block_size);
+    }
+    for (const std::size_t max_line_length : {5, 70}) {
+        check_cut_reader(xyz_data, 3, max_line_length);
+        check_cut_reader(xyz_data, 4096, max_line_length);
     }
     check_atom_lines(xyz_data);
 
@@ -371,10 +413,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Where the line end is CR LF, every line feed of the output is written
-    // as CR LF, and nothing else changes.
-    const run_outcome crlf = run_program(xyz_data, pdb_data, 5, 3, xyzlabel::line_end::crlf);
-    if (crlf.output != xyzlabel::testing::with_crlf(expected.output) || crlf.status != expected.status ||
-        crlf.message != expected.message)
-        fail("output with CR LF line ends");
+    // as CR LF, and nothing else changes: with buffers too small for the
+    // translation's vectors and with larger ones.
+    for (const std::size_t output_buffer_size : {3, 200}) {
+        const run_outcome crlf = run_program(xyz_data, pdb_data, 5, output_buffer_size, xyzlabel::line_end::crlf);
+        if (crlf.output != xyzlabel::testing::with_crlf(expected.output) || crlf.status != expected.status ||
+            crlf.message != expected.message)
+            fail("output with CR LF line ends");
+    }
     return 0;
 }

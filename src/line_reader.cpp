@@ -32,12 +32,6 @@ std::size_t string_source::read_some(char* buffer, std::size_t capacity)
     return count;
 }
 
-namespace {
-
-constexpr char end_of_data = '\x1a';
-
-}  // namespace
-
 line_reader::line_reader(byte_source& source, std::size_t block_size, std::size_t max_line_length)
     : source_(source),
       block_size_(std::max<std::size_t>(block_size, 1)),
@@ -51,7 +45,8 @@ bool line_reader::rewind()
 {
     if (!source_.rewind())
         return false;
-    begin_ = scanned_ = end_ = 0;
+    begin_ = scanned_ = end_ = window_ = 0;
+    marks_ = 0;
     data_ended_ = eof_ = false;
     return true;
 }
@@ -59,15 +54,33 @@ bool line_reader::rewind()
 std::optional<std::string_view> line_reader::next_line_slow()
 {
     for (;;) {
-        if (scanned_ == max_line_length_)
-            return take(scanned_);
+        if (marks_ != 0) {
+            const std::size_t mark = window_ + static_cast<std::size_t>(std::countr_zero(marks_));
+            if (mark + 1 - begin_ > max_line_length_)
+                return take(max_line_length_);
+            if (buffer_[mark] == '\n')
+                return next_line();
+            // The first Ctrl-Z: nothing from it on is data.
+            end_ = scanned_ = mark;
+            marks_ = 0;
+            data_ended_ = true;
+        }
+        // Fewer bytes than a window are left unsearched: the tail of what
+        // was read, searched as it is, since more data may never come.
+        if (scanned_ < end_) {
+            mark_window(end_ - scanned_);
+            continue;
+        }
+        // No line feed in the buffer.
+        if (end_ - begin_ >= max_line_length_)
+            return take(max_line_length_);
         if (!fill()) {
             eof_ = true;
             if (begin_ == end_)
                 return std::nullopt;
             return take(end_ - begin_);
         }
-        if (const auto line = whole_line())
+        if (const auto line = next_line())
             return line;
     }
 }
@@ -76,7 +89,6 @@ std::string_view line_reader::take(std::size_t length)
 {
     std::string_view line(buffer_.get() + begin_, length);
     begin_ += length;
-    scanned_ = 0;
     return line;
 }
 
@@ -84,10 +96,13 @@ bool line_reader::fill()
 {
     if (data_ended_)
         return false;
+    // Everything read has been searched and holds no line feed still to
+    // hand out, so the unread bytes move to the front as they are.
     if (begin_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
+        scanned_ = end_;
     }
     if (end_ == capacity_) {
         // The unfinished line fills the buffer: make room for a longer one.
@@ -102,11 +117,6 @@ bool line_reader::fill()
     if (count == 0) {
         data_ended_ = true;
         return false;
-    }
-    if (const void* stop = std::memchr(buffer_.get() + end_, end_of_data, count)) {
-        data_ended_ = true;
-        end_ = static_cast<const char*>(stop) - buffer_.get();
-        return true;
     }
     end_ += count;
     return true;

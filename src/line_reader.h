@@ -1,9 +1,9 @@
 #ifndef XYZLABEL_LINE_READER_H
 #define XYZLABEL_LINE_READER_H
 
-#include <algorithm>
+#include <bit>
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -60,6 +60,45 @@ private:
 inline constexpr std::size_t default_block_size = std::size_t{1} << 17;
 inline constexpr std::size_t unlimited_line_length = std::numeric_limits<std::size_t>::max();
 
+// The bytes a line reader stops at in a window of up to 64 bytes, bit i for
+// byte i: line feeds and Ctrl-Z bytes (0x1A, the end of the data) alike. The
+// two differ in one bit only (0x0A, 0x1A), so one compare finds both, and a
+// Ctrl-Z is told apart only where a line would end at it.
+inline constexpr std::size_t window_size = 64;
+
+// Any `size` bytes up to 64, one at a time: the tail of the data, and every
+// window where SSE2 is missing.
+inline std::uint64_t find_marks_bytewise(const char* bytes, std::size_t size)
+{
+    std::uint64_t marks = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        marks |= std::uint64_t{(bytes[i] | 0x10) == 0x1a} << i;
+    return marks;
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+// A whole window of 64 bytes, a 16-byte vector at a time.
+inline std::uint64_t find_marks_sse2(const char* bytes)
+{
+    const auto marks = [bytes](int i) {
+        const __m128i vector = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+        const __m128i found = _mm_cmpeq_epi8(_mm_or_si128(vector, _mm_set1_epi8(0x10)), _mm_set1_epi8(0x1a));
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << 16 * i;
+    };
+    return marks(0) | marks(1) | marks(2) | marks(3);
+}
+#endif
+
+// A whole window of 64 bytes, the fastest way there is.
+inline std::uint64_t find_marks(const char* bytes)
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    return find_marks_sse2(bytes);
+#else
+    return find_marks_bytewise(bytes, window_size);
+#endif
+}
+
 // Reads a text file line by line as the C library does in text mode, on
 // every platform alike:
 // - a carriage return followed by a line feed reads as one line feed, and a
@@ -73,6 +112,10 @@ inline constexpr std::size_t unlimited_line_length = std::numeric_limits<std::si
 // length is one line: the buffer grows to hold the longest line met, unless
 // `max_line_length` is given, in which case a longer line is handed out cut
 // to that many bytes and the rest of it comes as the next line.
+//
+// The buffer is searched once, a 64-byte window at a time, for line feeds
+// and Ctrl-Z bytes together; the marks of the window are kept as bits, and
+// each line is handed out by taking the lowest.
 class line_reader {
 public:
     explicit line_reader(byte_source& source, std::size_t block_size = default_block_size,
@@ -81,11 +124,27 @@ public:
     // The next line, or nothing at the end of the data (which sets eof()).
     std::optional<std::string_view> next_line()
     {
-        // A line whole in the buffer is handed out inline; reading more, a
-        // cut line and the end of the data are next_line_slow's.
-        if (const auto line = whole_line())
-            return line;
-        return next_line_slow();
+        // Lines that end at a line feed in a whole window are handed out
+        // inline; reading more, the tail of the data, a cut line and the end
+        // of the data are next_line_slow's.
+        while (marks_ == 0) {
+            if (end_ - scanned_ < window_size)
+                return next_line_slow();
+            mark_window(window_size);
+        }
+        const std::size_t mark = window_ + static_cast<std::size_t>(std::countr_zero(marks_));
+        const std::size_t length = mark + 1 - begin_;
+        char* const from = buffer_.get() + begin_;
+        if (length > max_line_length_ || from[length - 1] != '\n')
+            return next_line_slow();
+        marks_ &= marks_ - 1;
+        begin_ = mark + 1;
+        // CR LF reads as LF: the line feed moves onto the carriage return.
+        if (length >= 2 && from[length - 2] == '\r') {
+            from[length - 2] = '\n';
+            return std::string_view(from, length - 1);
+        }
+        return std::string_view(from, length);
     }
     bool eof() const { return eof_; }
 
@@ -94,52 +153,13 @@ public:
     bool rewind();
 
 private:
-    // The first line feed in the `limit` bytes at `from`, past the scanned
-    // ones; nullptr when there is none.
-    const char* find_feed(const char* from, std::size_t limit) const
+    // Finds the marks of the `size` bytes after the searched ones.
+    void mark_window(std::size_t size)
     {
-#if defined(__SSE2__) || defined(_M_X64)
-        // The lines of a file are often all of one length: when the byte
-        // at the last line's length is a line feed, only the bytes before
-        // it need checking, which is a few independent compares instead of
-        // a search that branches at every step.
-        const std::size_t length = last_length_;
-        if (scanned_ == 0 && length > 16 && length <= limit && from[length - 1] == '\n') {
-            const __m128i feeds = _mm_set1_epi8('\n');
-            __m128i found = _mm_cmpeq_epi8(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + length - 17)), feeds);
-            for (std::size_t i = 0; i + 17 < length; i += 16)
-                found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_loadu_si128(
-                                                  reinterpret_cast<const __m128i*>(from + i)),
-                                              feeds));
-            if (_mm_movemask_epi8(found) == 0)
-                return from + length - 1;
-        }
-#endif
-        return static_cast<const char*>(std::memchr(from + scanned_, '\n', limit - scanned_));
-    }
-
-    // The next line when its line feed is in the buffer (within the cut),
-    // with CR LF read as LF; nothing when the buffer holds no whole line.
-    std::optional<std::string_view> whole_line()
-    {
-        const char* const from = buffer_.get() + begin_;
-        const std::size_t limit = std::min(end_ - begin_, max_line_length_);
-        const char* const feed = find_feed(from, limit);
-        if (feed == nullptr) {
-            scanned_ = limit;
-            return std::nullopt;
-        }
-        const auto length = static_cast<std::size_t>(feed - from) + 1;
-        last_length_ = length;
-        begin_ += length;
-        scanned_ = 0;
-        // CR LF reads as LF: the line feed moves onto the carriage return.
-        if (length >= 2 && from[length - 2] == '\r') {
-            buffer_[begin_ - 2] = '\n';
-            return std::string_view(from, length - 1);
-        }
-        return std::string_view(from, length);
+        const char* const bytes = buffer_.get() + scanned_;
+        marks_ = size == window_size ? find_marks(bytes) : find_marks_bytewise(bytes, size);
+        window_ = scanned_;
+        scanned_ += size;
     }
 
     std::optional<std::string_view> next_line_slow();
@@ -153,9 +173,10 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_;
     std::size_t begin_ = 0;     // first byte not yet handed out
-    std::size_t scanned_ = 0;   // bytes from begin_ known to hold no line feed
-    std::size_t end_ = 0;       // one past the last byte read
-    std::size_t last_length_ = 0;  // of the last line found whole, as read
+    std::size_t scanned_ = 0;   // one past the last byte searched for marks
+    std::size_t end_ = 0;       // one past the last byte of data read
+    std::size_t window_ = 0;    // where the last window searched starts
+    std::uint64_t marks_ = 0;   // its marks not yet handed out, as bits
     bool data_ended_ = false;   // the source is exhausted or a Ctrl-Z was met
     bool eof_ = false;
 };

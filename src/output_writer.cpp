@@ -33,44 +33,37 @@ void fd_sink::close()
         fail();
 }
 
+namespace {
+
+// copy_with_crlf may store this far past what it writes.
+constexpr std::size_t translation_slack = 16;
+
+}  // namespace
+
 output_writer::output_writer(byte_sink& sink, std::size_t buffer_size, line_end ending)
     : sink_(sink),
       buffer_(new char[std::max<std::size_t>(buffer_size, 2)]),
       capacity_(std::max<std::size_t>(buffer_size, 2)),
       ending_(ending)
 {
+    if (ending_ == line_end::crlf)
+        translated_.reset(new char[2 * capacity_ + translation_slack]);
 }
 
 void output_writer::write_slow(std::string_view text)
 {
-    if (ending_ == line_end::lf) {
-        append(text);
+    flush();
+    if (text.size() >= capacity_) {
+        emit(text.data(), text.size());
         return;
     }
-    for (std::size_t feed; (feed = text.find('\n')) != std::string_view::npos;) {
-        append(text.substr(0, feed));
-        append("\r\n");
-        text.remove_prefix(feed + 1);
-    }
-    append(text);
-}
-
-void output_writer::append(std::string_view text)
-{
-    if (text.size() > capacity_ - used_) {
-        flush();
-        if (text.size() >= capacity_) {
-            sink_.write_all(text.data(), text.size());
-            return;
-        }
-    }
-    std::memcpy(buffer_.get() + used_, text.data(), text.size());
-    used_ += text.size();
+    std::memcpy(buffer_.get(), text.data(), text.size());
+    used_ = text.size();
 }
 
 char* output_writer::reserve_slow(std::size_t size)
 {
-    if (ending_ != line_end::lf || size > capacity_)
+    if (size > capacity_)
         return nullptr;
     flush();
     return buffer_.get();
@@ -88,12 +81,26 @@ void output_writer::write_blanks(std::size_t count)
     }
 }
 
+void output_writer::emit(const char* data, std::size_t size)
+{
+    if (ending_ == line_end::lf) {
+        sink_.write_all(data, size);
+        return;
+    }
+    while (size > 0) {
+        const std::size_t piece = std::min(size, capacity_);
+        sink_.write_all(translated_.get(), copy_with_crlf(translated_.get(), data, piece));
+        data += piece;
+        size -= piece;
+    }
+}
+
 void output_writer::flush()
 {
     const std::size_t used = used_;
     used_ = 0;
     if (used > 0)
-        sink_.write_all(buffer_.get(), used);
+        emit(buffer_.get(), used);
 }
 
 void output_writer::close()

@@ -1,11 +1,15 @@
 #ifndef XYZLABEL_OUTPUT_WRITER_H
 #define XYZLABEL_OUTPUT_WRITER_H
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace xyzlabel {
 
@@ -84,8 +88,67 @@ inline void copy_bytes(char* to, const char* from, std::size_t size)
     }
 }
 
+// Copies `size` bytes to `out` with each line feed written as CR LF, one
+// byte at a time; returns how many bytes were written, at most 2 * size.
+inline std::size_t copy_with_crlf_bytewise(char* out, const char* in, std::size_t size)
+{
+    char* const start = out;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (in[i] == '\n')
+            *out++ = '\r';
+        *out++ = in[i];
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
+// The same, a 16-byte vector at a time: a vector without a line feed is
+// stored whole, and one with line feeds is stored as runs between them. May
+// write up to 16 bytes past the bytes it returns as written; reads nothing
+// past `in + size`.
+inline std::size_t copy_with_crlf(char* out, const char* in, std::size_t size)
+{
+    char* const start = out;
+    const char* p = in;
+    const char* const end = in + size;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const auto load = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    const auto store = [](char* at, __m128i bytes) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes); };
+    // A run starts within the vector and is stored as the 16 bytes from its
+    // start: 32 bytes must remain.
+    while (end - p >= 32) {
+        const __m128i bytes = load(p);
+        auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+        if (feeds == 0) {
+            store(out, bytes);
+            out += 16;
+            p += 16;
+            continue;
+        }
+        const char* run = p;
+        do {
+            const char* const at = p + std::countr_zero(feeds);
+            feeds &= feeds - 1;
+            store(out, load(run));
+            out += at - run;
+            out[0] = '\r';
+            out[1] = '\n';
+            out += 2;
+            run = at + 1;
+        } while (feeds != 0);
+        store(out, load(run));
+        out += p + 16 - run;
+        p += 16;
+    }
+#endif
+    return static_cast<std::size_t>(out - start) + copy_with_crlf_bytewise(out, p, static_cast<std::size_t>(end - p));
+}
+
 // Buffers the output and hands it to its sink in large blocks. Every write
 // is checked: a sink that fails throws, so no output is lost quietly.
+// Everything is written to the buffer with LF line ends, whatever the line
+// end; where it is CR LF, each block is translated on its way to the sink,
+// so that the per-line paths are the same for both.
 class output_writer {
 public:
     explicit output_writer(byte_sink& sink, std::size_t buffer_size = std::size_t{1} << 17,
@@ -93,7 +156,7 @@ public:
 
     void write(std::string_view text)
     {
-        if (ending_ == line_end::lf && text.size() <= capacity_ - used_) {
+        if (text.size() <= capacity_ - used_) {
             std::memcpy(buffer_.get() + used_, text.data(), text.size());
             used_ += text.size();
         } else {
@@ -104,11 +167,11 @@ public:
 
     // Room for `size` bytes written straight into the buffer, flushing it
     // first when needed: write them at the pointer returned, then commit
-    // their end. nullptr when the bytes must go through write() instead:
-    // they are more than the buffer holds, or line feeds are translated.
+    // their end. nullptr when the bytes are more than the buffer holds:
+    // they must go through write() instead.
     char* reserve(std::size_t size)
     {
-        if (ending_ == line_end::lf && size <= capacity_ - used_)
+        if (size <= capacity_ - used_)
             return buffer_.get() + used_;
         return reserve_slow(size);
     }
@@ -122,13 +185,18 @@ public:
 private:
     void write_slow(std::string_view text);
     char* reserve_slow(std::size_t size);
-    void append(std::string_view text);
+    // Hands bytes to the sink, translating their line feeds where the line
+    // end is CR LF.
+    void emit(const char* data, std::size_t size);
 
     byte_sink& sink_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_;
     std::size_t used_ = 0;
     line_end ending_;
+    // Where CR LF line ends are made: room for a whole buffer's worth with
+    // every byte a line feed. Only in CR LF mode.
+    std::unique_ptr<char[]> translated_;
 };
 
 }  // namespace xyzlabel

@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xyzlabel {
@@ -24,10 +27,11 @@ std::ostream& operator<<(std::ostream& os, const read_step& step)
     return os << ::testing::PrintToString(step.line) << (step.eof ? " eof" : "");
 }
 
-std::vector<read_step> read_all(const std::string& data, std::size_t block_size)
+std::vector<read_step> read_all(const std::string& data, std::size_t block_size,
+                                std::size_t max_line_length = unlimited_line_length)
 {
     string_source source(data);
-    line_reader reader(source, block_size);
+    line_reader reader(source, block_size, max_line_length);
     std::vector<read_step> steps;
     while (const auto line = reader.next_line())
         steps.push_back({std::string(*line), reader.eof()});
@@ -61,20 +65,182 @@ const std::vector<reader_case> reader_cases = {
     {"NUL bytes are ordinary", "a\0b\n\0"s, {{"a\0b\n"s, false}, {"\0"s, true}, {"(end)", true}}},
     {"a line longer than any block", std::string(1000, 'x') + "\r\n" + "y",
      {{std::string(1000, 'x') + "\n", false}, {"y", true}, {"(end)", true}}},
+    // Past the first whole window of 64 bytes, which is searched otherwise
+    // than the bytes after the last.
+    {"CR LF across two windows", std::string(63, 'x') + "\r\n" + std::string(70, 'y') + "\n",
+     {{std::string(63, 'x') + "\n", false}, {std::string(70, 'y') + "\n", false}, {"(end)", true}}},
+    {"Ctrl-Z in a later window", std::string(100, 'x') + "\n" + std::string(40, 'y') + "\x1a\nz\n",
+     {{std::string(100, 'x') + "\n", false}, {std::string(40, 'y'), true}, {"(end)", true}}},
+    {"Ctrl-Z after line feeds in its window", "a\nb\n" + std::string(70, 'c') + "\n\x1a" + std::string(80, '\n'),
+     {{"a\n", false}, {"b\n", false}, {std::string(70, 'c') + "\n", false}, {"(end)", true}}},
 };
 
 class reader_table : public ::testing::TestWithParam<reader_case> {};
 
 // Every case at block sizes that put each block end at every position,
-// CR LF pairs and Ctrl-Z bytes split across blocks included.
+// CR LF pairs and Ctrl-Z bytes split across blocks included, and around the
+// 64-byte window the buffer is searched in.
 TEST_P(reader_table, reads_lines_in_text_mode_whatever_the_block_size)
 {
     const reader_case& c = GetParam();
-    for (std::size_t block_size : {1, 2, 3, 5, 8, 4096})
+    for (std::size_t block_size : {1, 2, 3, 5, 8, 63, 64, 65, 4096})
         EXPECT_EQ(read_all(c.data, block_size), c.expected) << "block size " << block_size;
 }
 
 INSTANTIATE_TEST_SUITE_P(texts, reader_table, ::testing::ValuesIn(reader_cases));
+
+// How the C library reads `data` in text mode, with a line longer than
+// `max_line_length` bytes (as read, CR LF counting two) handed out in pieces
+// of that many bytes.
+std::vector<read_step> model_read(std::string_view data, std::size_t max_line_length)
+{
+    data = data.substr(0, data.find('\x1a'));
+    std::vector<read_step> steps;
+    while (!data.empty()) {
+        const std::size_t feed = data.find('\n');
+        const bool cut = feed == std::string_view::npos ? data.size() >= max_line_length
+                                                        : feed + 1 > max_line_length;
+        if (cut) {
+            steps.push_back({std::string(data.substr(0, max_line_length)), false});
+            data.remove_prefix(max_line_length);
+        } else if (feed == std::string_view::npos) {
+            steps.push_back({std::string(data), true});
+            data = {};
+        } else {
+            std::string line(data.substr(0, feed + 1));
+            if (line.size() >= 2 && line[line.size() - 2] == '\r')
+                line.erase(line.size() - 2, 1);
+            steps.push_back({line, false});
+            data.remove_prefix(feed + 1);
+        }
+    }
+    steps.push_back({"(end)", true});
+    return steps;
+}
+
+// A line feed, a CR LF pair and a Ctrl-Z at every position of the windows of
+// 64 bytes the buffer is searched in, and around the block ends.
+TEST(line_reader, finds_line_ends_and_the_end_of_data_at_every_position)
+{
+    const std::string filler(200, 'x');
+    for (std::size_t at = 0; at < 140; ++at) {
+        for (const std::string_view mark : {"\n", "\r\n", "\x1a"}) {
+            // Lines on both sides of the mark, so that it is not alone in
+            // its window.
+            const std::string data =
+                filler.substr(0, at) + std::string(mark) + "y\n" + filler.substr(0, 150 - at) + "\nz";
+            for (std::size_t block_size : {7, 64, 65, 100, 4096})
+                ASSERT_EQ(read_all(data, block_size), model_read(data, unlimited_line_length))
+                    << "mark " << ::testing::PrintToString(std::string(mark)) << " at " << at
+                    << ", block size " << block_size;
+        }
+    }
+}
+
+// Texts of short and long lines with every kind of byte the reader looks at,
+// read whole and cut at lengths around the window.
+TEST(line_reader, reads_random_texts_as_the_model_does)
+{
+    std::mt19937 random(17);
+    const char bytes[] = {'a', 'b', '\n', '\r', '\0', ' '};
+    for (int text = 0; text < 300; ++text) {
+        std::string data(random() % 400, ' ');
+        // Long runs without a line feed in some texts, many short lines in others.
+        const unsigned feed_rarity = 1 + random() % 80;
+        for (char& c : data)
+            c = random() % feed_rarity == 0 ? '\n' : bytes[random() % sizeof bytes];
+        if (text % 5 == 0 && !data.empty())
+            data[random() % data.size()] = '\x1a';
+        for (std::size_t max : {std::size_t{1}, std::size_t{5}, std::size_t{63}, std::size_t{64},
+                                std::size_t{65}, std::size_t{130}, unlimited_line_length}) {
+            for (std::size_t block_size : {3, 64, 4096})
+                ASSERT_EQ(read_all(data, block_size, max), model_read(data, max))
+                    << ::testing::PrintToString(data) << ", block size " << block_size << ", at most " << max;
+        }
+    }
+}
+
+// The line feeds and Ctrl-Z bytes of a window: the SSE2 search and the
+// bytewise one (the tail of the data, and every window where SSE2 is
+// missing) find the same ones and nothing else, for a mark at every
+// position, two marks in one window, and every window length of the bytewise
+// search.
+TEST(window_marks, both_searches_find_every_mark)
+{
+    const auto expected = [](const std::string& window, std::size_t size) {
+        std::uint64_t marks = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            marks |= std::uint64_t{window[i] == '\n' || window[i] == '\x1a'} << i;
+        return marks;
+    };
+    const auto check = [&](const std::string& window) {
+        for (std::size_t size = 0; size <= window_size; ++size)
+            ASSERT_EQ(find_marks_bytewise(window.data(), size), expected(window, size))
+                << ::testing::PrintToString(window) << ", " << size << " bytes";
+        ASSERT_EQ(find_marks(window.data()), expected(window, window_size)) << ::testing::PrintToString(window);
+    };
+    // Every byte value once, in every position: only the two marks count.
+    std::string all(256, ' ');
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<char>(i);
+    for (std::size_t at = 0; at + window_size <= all.size(); ++at)
+        check(all.substr(at, window_size));
+    for (std::size_t i = 0; i < window_size; ++i) {
+        for (const char first : {'\n', '\x1a'}) {
+            std::string window(window_size, '\x0b');  // a byte one off from a line feed
+            window[i] = first;
+            check(window);
+            for (std::size_t j = i + 1; j < window_size; j += 7) {
+                for (const char second : {'\n', '\x1a'}) {
+                    std::string pair = window;
+                    pair[j] = second;
+                    check(pair);
+                }
+            }
+        }
+    }
+}
+
+// Read again from the start after any number of lines, as a trajectory's
+// PDB file is for each frame: the same lines, whatever was read before and
+// wherever the blocks and windows fell.
+TEST(line_reader, rewound_reads_every_line_again)
+{
+    std::string data;
+    for (int line = 0; line < 40; ++line)
+        data += std::string(static_cast<std::size_t>(line % 7), 'x') + (line % 3 == 0 ? "\r\n" : "\n");
+    data += "last";
+    for (std::size_t block_size : {1, 3, 64, 65, 4096}) {
+        const std::vector<read_step> whole = read_all(data, block_size);
+        for (std::size_t lines_before = 0; lines_before <= whole.size(); lines_before += 7) {
+            string_source source(data);
+            line_reader reader(source, block_size);
+            for (std::size_t i = 0; i < lines_before; ++i)
+                reader.next_line();
+            ASSERT_TRUE(reader.rewind());
+            std::vector<read_step> again;
+            while (const auto line = reader.next_line())
+                again.push_back({std::string(*line), reader.eof()});
+            again.push_back({"(end)", reader.eof()});
+            EXPECT_EQ(again, whole) << "block size " << block_size << ", " << lines_before << " lines before";
+        }
+    }
+}
+
+// A source that cannot start again, as a pipe cannot.
+class stream_only_source final : public byte_source {
+public:
+    std::size_t read_some(char*, std::size_t) override { return 0; }
+};
+
+TEST(line_reader, a_source_that_cannot_start_again_is_not_rewound)
+{
+    stream_only_source source;
+    line_reader reader(source, 8);
+    EXPECT_FALSE(reader.next_line());
+    EXPECT_FALSE(reader.rewind());
+    EXPECT_TRUE(reader.eof());
+}
 
 TEST(line_reader, the_end_stays_once_met)
 {

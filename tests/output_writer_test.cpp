@@ -1,10 +1,12 @@
 #include "output_writer.h"
 
+#include "crlf.h"
 #include "native_line_ends.h"
 #include "run_failure.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -64,6 +66,63 @@ TEST(output_writer, writes_crlf_line_ends_where_the_platform_wants_them)
     out.write("tail");
     out.flush();
     EXPECT_EQ(sink.text, "ab\r\ncd\r\n\r\nlong line here\r\ntail");
+}
+
+// Every way into the buffer (write, blanks, reserve and commit, a text
+// larger than the buffer) with either line end, at buffer sizes that put a
+// buffer end everywhere in the lines and around the 16-byte vectors of the
+// CR LF translation.
+TEST(output_writer, every_way_of_writing_keeps_the_bytes_with_either_line_end)
+{
+    const std::string long_line = std::string(100, 'L') + "\n";
+    for (const line_end ending : {line_end::lf, line_end::crlf}) {
+        for (std::size_t buffer_size : {2, 3, 15, 16, 17, 33, 64, 4096}) {
+            string_sink sink;
+            output_writer out(sink, buffer_size, ending);
+            std::string expected;
+            for (int line = 0; line < 40; ++line) {
+                const std::string text = std::string(line % 23, 'a' + line % 26) + "\n";
+                if (char* to = out.reserve(text.size())) {
+                    std::memcpy(to, text.data(), text.size());
+                    out.commit(to + text.size());
+                } else {
+                    ASSERT_GT(text.size(), buffer_size) << "reserve refused room the buffer has";
+                    out.write(text);
+                }
+                out.write_blanks(line % 3);
+                out.write(line % 7 == 0 ? long_line : "\n\n");
+                expected += text + std::string(line % 3, ' ') + (line % 7 == 0 ? long_line : "\n\n");
+            }
+            out.flush();
+            const std::string wanted = ending == line_end::crlf ? testing::with_crlf(expected) : expected;
+            ASSERT_EQ(sink.text, wanted) << "buffer size " << buffer_size
+                                         << (ending == line_end::crlf ? ", CR LF" : ", LF");
+        }
+    }
+}
+
+// The CR LF translation a vector at a time and a byte at a time, for line
+// feeds at every position of the vectors, two in one vector, and texts that
+// end anywhere in a vector.
+TEST(output_writer, translates_every_line_feed_to_crlf)
+{
+    for (std::size_t size = 0; size <= 80; ++size) {
+        for (std::size_t first = 0; first <= size; ++first) {
+            for (std::size_t second : {first, first + 1, first + 5, first + 16}) {
+                std::string text(size, 'x');
+                if (first < size)
+                    text[first] = '\n';
+                if (second < size)
+                    text[second] = '\n';
+                const std::string wanted = testing::with_crlf(text);
+                std::string out(2 * size + 16, '?');
+                ASSERT_EQ(copy_with_crlf(out.data(), text.data(), size), wanted.size());
+                ASSERT_EQ(out.substr(0, wanted.size()), wanted) << ::testing::PrintToString(text);
+                ASSERT_EQ(copy_with_crlf_bytewise(out.data(), text.data(), size), wanted.size());
+                ASSERT_EQ(out.substr(0, wanted.size()), wanted) << ::testing::PrintToString(text);
+            }
+        }
+    }
 }
 
 TEST(output_writer, a_full_disk_is_an_error_not_a_quiet_loss)
