@@ -335,11 +335,11 @@ bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
     return true;
 }
 
-#ifdef XYZLABEL_HAVE_SSE2
-
 }  // namespace detail
 
 namespace {
+
+#ifdef XYZLABEL_HAVE_SSE2
 
 // The same from bit masks of the line's first 54 bytes (bit i for byte i of
 // a window), without a branch per byte.
