@@ -290,20 +290,26 @@ std::string_view column_field(std::string_view line, std::size_t first, std::siz
 std::string_view element_columns(std::string_view line)
 {
     constexpr std::size_t first = 76;
+    const char* const columns = line.data() + first;
+    // The common record runs past column 78: its two columns, each a blank
+    // or not, give the element without a branch.
+    if (line.size() > first + 2) {
+        const std::size_t start = columns[0] == ' ';
+        const std::size_t end = 2 - (columns[1] == ' ');
+        return {columns + start, end > start ? end - start : 0};
+    }
     if (line.size() <= first)
         return line.substr(line.size());
-    const char* columns = line.data() + first;
-    std::size_t size = std::min<std::size_t>(line.size() - first, 2);
+    std::size_t size = line.size() - first;
     // A line feed only ever ends the line.
     if (columns[size - 1] == '\n')
         --size;
-    if (size == 2 && columns[1] == ' ')
-        size = 1;
-    if (size > 0 && columns[0] == ' ') {
-        ++columns;
+    std::size_t start = 0;
+    while (start < size && columns[start] == ' ')
+        ++start;
+    while (size > start && columns[size - 1] == ' ')
         --size;
-    }
-    return {columns, size};
+    return {columns + start, size - start};
 }
 
 // Every field lies within columns 13-27 and holds at most five bytes, and
@@ -352,42 +358,28 @@ inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fi
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
     };
     const __m128i head = load(0), middle = load(16);
-    // Columns 31-46 and 39-54, overlapping: one bit for each of columns 31-54.
+    // Columns 31-46 and 39-54, overlapping, each two whole coordinates of
+    // eight columns: in each, columns 1-3 hold blanks, then a minus or not,
+    // then digits; column 5 the full stop; the others digits.
+    const __m128i whole_part = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, -1, -1, -1, 0, 0, 0, 0, 0);
+    const __m128i after_first = _mm_setr_epi8(0, -1, -1, 0, 0, 0, 0, 0, 0, -1, -1, 0, 0, 0, 0, 0);
+    const __m128i stop_column = _mm_setr_epi8(0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0);
+    // All ones where each byte is what its column allows and stands in the
+    // order blanks, minus, digits: a blank or a minus after a byte that is
+    // not a blank is out of order.
+    const auto well_formed = [&](__m128i bytes) {
+        const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+        const __m128i blank_or_minus = _mm_or_si128(blank, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
+        const __m128i allowed = _mm_or_si128(
+            _mm_andnot_si128(stop_column, in_range(bytes, '0', 9)),
+            _mm_or_si128(_mm_and_si128(blank_or_minus, whole_part),
+                         _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')), stop_column)));
+        const __m128i out_of_order =
+            _mm_and_si128(_mm_andnot_si128(_mm_slli_si128(blank, 1), blank_or_minus), after_first);
+        return _mm_andnot_si128(out_of_order, allowed);
+    };
     const __m128i x_and_y = load(coordinates_offset), y_and_z = load(fixed_record_length - 16);
-    const auto coordinate_mask = [&](auto&& test) {
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(test(x_and_y))) |
-               static_cast<std::uint32_t>(_mm_movemask_epi8(test(y_and_z))) >> 8 << 16;
-    };
-    const auto equal_to = [](char c) {
-        return [c](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-    };
-    const std::uint32_t digits =
-        coordinate_mask([](__m128i bytes) { return in_range(bytes, '0', 9); });
-    const std::uint32_t blanks = coordinate_mask(equal_to(' '));
-    const std::uint32_t minus = coordinate_mask(equal_to('-'));
-    const std::uint32_t stops = coordinate_mask(equal_to('.'));
-
-    // One bit per coordinate, then the columns of each coordinate: columns
-    // 1-3 (blanks, a minus, digits), column 4 (a digit), column 5 (the full
-    // stop), columns 6-8 (digits).
-    constexpr std::uint32_t each = 0x010101;
-    constexpr std::uint32_t whole_part = 0x07 * each;
-    constexpr std::uint32_t always_digits = 0xe8 * each;
-    constexpr std::uint32_t full_stops = 0x10 * each;
-    if ((digits & always_digits) != always_digits || (stops & full_stops) != full_stops ||
-        ((blanks | minus | digits) & whole_part) != whole_part)
-        return false;
-    // The blanks come first: each coordinate's blanks in columns 1-3 are a
-    // run from column 1 (a run of ones plus one carries out of it).
-    const std::uint32_t leading = blanks & whole_part;
-    if ((leading & (leading + each)) != 0)
-        return false;
-    // A minus only as the first byte that is not a blank; column 4 always is
-    // one, so the lowest such bit of each nibble exists, and nothing carries
-    // from one coordinate's nibble into the next.
-    const std::uint32_t not_blank = (~blanks & whole_part) | 0x08 * each;
-    const std::uint32_t first_not_blank = not_blank & ((~not_blank & 0x0f * each) + each);
-    if ((minus & ~first_not_blank) != 0)
+    if (_mm_movemask_epi8(_mm_and_si128(well_formed(x_and_y), well_formed(y_and_z))) != 0xffff)
         return false;
 
     // A NUL byte before the coordinates ends the line there.
@@ -407,7 +399,8 @@ inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fi
         const auto start = static_cast<std::size_t>(std::countr_zero(bytes));
         const auto end = 32 - static_cast<std::size_t>(std::countl_zero(bytes));
         return std::string_view(text + start, end - start);
-    };    fields.atom_name = field(13, 4);
+    };
+    fields.atom_name = field(13, 4);
     fields.residue_name = field(18, 4);
     fields.chain_id = field(22, 1);
     fields.residue_seq = field(23, 5);
@@ -449,10 +442,15 @@ bool starts_with_atom_token(std::string_view line)
 
 }  // namespace
 
-pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields)
+namespace {
+
+// Every line that is not a fixed-column record: kept out of read_pdb_line,
+// so that the common record does not pay for this one's registers.
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
+pdb_line_kind read_other_pdb_line(std::string_view line, pdb_atom_fields& fields)
 {
-    if (read_fixed_columns_window(line, fields))
-        return pdb_line_kind::atom;
     if (const std::string_view name = record_name(line);
         std::ranges::binary_search(other_record_names, name))
         return name == "END" || name == "ENDMDL" ? pdb_line_kind::end_of_atoms
@@ -466,6 +464,15 @@ pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields)
         fields.chain_id = fields.chain_id.substr(0, 0);
     }
     return pdb_line_kind::atom;
+}
+
+}  // namespace
+
+pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields)
+{
+    if (read_fixed_columns_window(line, fields))
+        return pdb_line_kind::atom;
+    return read_other_pdb_line(line, fields);
 }
 
 void compose_atom_label(const pdb_atom_fields& fields, atom_label& label)
@@ -580,7 +587,7 @@ int xyz_element_number(std::string_view token)
     return number <= heaviest_element ? number : 0;
 }
 
-bool elements_agree(std::string_view xyz_token, const pdb_atom_fields& fields)
+bool detail::elements_agree_otherwise(std::string_view xyz_token, const pdb_atom_fields& fields)
 {
     // The same letters, in any case, are the same element or none at all.
     if (equal_ignoring_case(xyz_token, fields.element))
@@ -682,6 +689,43 @@ xyz_atom_line split_xyz_atom_line(std::string_view xyz_line)
         return split_window(xyz_line);
 #endif
     return split_bytewise(xyz_line);
+}
+
+void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::string_view coordinates)
+{
+#ifdef XYZLABEL_HAVE_SSE2
+    // The label's field is laid with blanks, and each label field is then
+    // copied over it as one 16-byte block; the bytes copied past the label's
+    // end are blanked again. At most four fields of 16 bytes, three full
+    // stops and 16 blanks past them are touched before the coordinates.
+    constexpr std::size_t touched = 4 * block_copy + 3 + block_copy;
+    constexpr std::size_t field_blanks = 32;
+    static_assert(touched >= field_blanks && field_blanks >= label_field_width + 1);
+    char* const to = fields.short_fields_in_long_line ? out.reserve(touched + coordinates.size()) : nullptr;
+    if (to != nullptr) {
+        std::memset(to, ' ', field_blanks);
+        char* end = to;
+        const auto put = [&end](std::string_view field) {
+            std::memcpy(end, field.data(), block_copy);
+            end += field.size();
+        };
+        put(fields.atom_name);
+        *end++ = '.';
+        put(fields.residue_name);
+        *end++ = '.';
+        put(fields.residue_seq);
+        *end++ = '.';
+        put(fields.chain_id);
+        std::memset(end, ' ', block_copy);
+        char* const coordinates_at = to + std::max(static_cast<std::size_t>(end - to), label_field_width) + 1;
+        copy_bytes(coordinates_at, coordinates.data(), coordinates.size());
+        out.commit(coordinates_at + coordinates.size());
+        return;
+    }
+#endif
+    atom_label label;
+    compose_atom_label(fields, label);
+    write_atom_line(out, label, coordinates);
 }
 
 void write_atom_line(output_writer& out, const atom_label& label, std::string_view coordinates)

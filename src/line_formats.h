@@ -116,7 +116,18 @@ int xyz_element_number(std::string_view token);
 // token, the record's columns 77-78) and the elements differ, unless the
 // token is the record's atom name in another letter case, as writers that
 // put atom names in the element field give ("CA" for an alpha carbon).
-bool elements_agree(std::string_view xyz_token, const pdb_atom_fields& fields);
+namespace detail {
+bool elements_agree_otherwise(std::string_view xyz_token, const pdb_atom_fields& fields);
+}  // namespace detail
+inline bool elements_agree(std::string_view xyz_token, const pdb_atom_fields& fields)
+{
+    // The common pair, one byte each and the same but for letter case, is
+    // settled here: the same letter, or bytes that name no element.
+    const std::string_view element = fields.element;
+    if (xyz_token.size() == 1 && element.size() == 1 && ((xyz_token[0] ^ element[0]) & ~0x20) == 0)
+        return true;
+    return detail::elements_agree_otherwise(xyz_token, fields);
+}
 
 // A count line holds only a whole decimal number, with blanks or tabs
 // around it: the atom count that starts each frame of an XYZ file. Returns
@@ -166,6 +177,10 @@ inline bool has_xyz_coordinates(std::string_view xyz_line)
 // Writes the label filled with blanks to 19 columns (a longer label is
 // written whole), a blank, and `coordinates`, as xyz_coordinates gives them.
 void write_atom_line(output_writer& out, const atom_label& label, std::string_view coordinates);
+
+// The same with the label of `fields`, composed straight into the output
+// where the fields allow it (short_fields_in_long_line).
+void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::string_view coordinates);
 
 }  // namespace xyzlabel
 

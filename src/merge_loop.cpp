@@ -120,7 +120,6 @@ std::optional<frame_start> merge_frame(xyz_position& xyz, pdb_atom_records& reco
                                        std::uint64_t atoms)
 {
     pdb_atom_fields fields;
-    atom_label label;
     std::uint64_t atom_lines = 0;
     bool have_records = true;
     // The PDB record is read before its XYZ partner, and the loop stops on the
@@ -147,8 +146,7 @@ std::optional<frame_start> merge_frame(xyz_position& xyz, pdb_atom_records& reco
         if (settings.check_elements && !elements_agree(atom.element_token, fields))
             report_element_mismatch(settings, xyz.line_number, atom.element_token, records.line_number(),
                                     fields.element);
-        compose_atom_label(fields, label);
-        write_atom_line(out, label, atom.coordinates);
+        write_atom_line(out, fields, atom.coordinates);
     }
     return std::nullopt;
 }
