@@ -312,6 +312,23 @@ std::string_view element_columns(std::string_view line)
     return {columns + start, size - start};
 }
 
+// Where the bytes that are not blanks start and how many they span, for
+// every mask of up to five columns (bit i for column i): the field of those
+// columns without its leading and trailing blanks.
+struct trimmed_bytes {
+    std::uint8_t start;
+    std::uint8_t size;
+};
+constexpr std::array<trimmed_bytes, 32> trim_table = [] {
+    std::array<trimmed_bytes, 32> table{};
+    for (unsigned mask = 1; mask < table.size(); ++mask) {
+        const int start = std::countr_zero(mask);
+        table[mask] = {static_cast<std::uint8_t>(start),
+                       static_cast<std::uint8_t>(std::bit_width(mask) - start)};
+    }
+    return table;
+}();
+
 // Every field lies within columns 13-27 and holds at most five bytes, and
 // the line runs to column 54 at least: 16 bytes can be read from each.
 static_assert(27 + block_copy <= fixed_record_length);
@@ -390,15 +407,12 @@ inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fi
     const std::uint32_t not_blanks =
         ~mask_of(_mm_cmpeq_epi8(head, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(middle, _mm_set1_epi8(' ')));
     // Columns [first, first + width), counted from 1, from the first to the
-    // last byte that is not a blank; empty where all are blanks.
+    // last byte that is not a blank (empty where all are blanks), looked up
+    // by the columns' bits.
     const auto field = [&](std::size_t first, std::size_t width) {
         const std::size_t at = first - 1;
-        const std::uint32_t bytes = not_blanks & ((1u << width) - 1) << at;
-        if (bytes == 0)
-            return std::string_view(text + at, 0);
-        const auto start = static_cast<std::size_t>(std::countr_zero(bytes));
-        const auto end = 32 - static_cast<std::size_t>(std::countl_zero(bytes));
-        return std::string_view(text + start, end - start);
+        const trimmed_bytes trim = trim_table[not_blanks >> at & ((1u << width) - 1)];
+        return std::string_view(text + at + trim.start, trim.size);
     };
     fields.atom_name = field(13, 4);
     fields.residue_name = field(18, 4);

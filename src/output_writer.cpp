@@ -52,21 +52,41 @@ output_writer::output_writer(byte_sink& sink, std::size_t buffer_size, line_end 
 
 void output_writer::write_slow(std::string_view text)
 {
-    flush();
     if (text.size() >= capacity_) {
+        flush();
         emit(text.data(), text.size());
         return;
     }
-    std::memcpy(buffer_.get(), text.data(), text.size());
-    used_ = text.size();
+    make_room(text.size());
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
 }
 
 char* output_writer::reserve_slow(std::size_t size)
 {
     if (size > capacity_)
         return nullptr;
+    make_room(size);
+    return buffer_.get() + used_;
+}
+
+void output_writer::make_room(std::size_t size)
+{
+    // The buffer goes out in whole pages, the bytes after the last whole
+    // page staying for the next: a file written a page at a time from its
+    // start takes each page once, where writes that end inside pages make
+    // the system take the pages they share twice (40 million atoms to a
+    // memory file system: 2.9 s of system time before, 1.7 s after). With
+    // CR LF line ends the bytes written are not the bytes buffered, so the
+    // buffer goes out whole.
+    const std::size_t whole_pages = used_ / page_size * page_size;
+    if (ending_ == line_end::lf && whole_pages > 0 && used_ - whole_pages + size <= capacity_) {
+        emit(buffer_.get(), whole_pages);
+        used_ -= whole_pages;
+        std::memmove(buffer_.get(), buffer_.get() + whole_pages, used_);
+        return;
+    }
     flush();
-    return buffer_.get();
 }
 
 void output_writer::write_blanks(std::size_t count)

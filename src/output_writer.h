@@ -144,8 +144,9 @@ inline std::size_t copy_with_crlf(char* out, const char* in, std::size_t size)
     return static_cast<std::size_t>(out - start) + copy_with_crlf_bytewise(out, p, static_cast<std::size_t>(end - p));
 }
 
-// Buffers the output and hands it to its sink in large blocks. Every write
-// is checked: a sink that fails throws, so no output is lost quietly.
+// Buffers the output and hands it to its sink in large blocks, of whole
+// pages where the line end is LF. Every write is checked: a sink that fails
+// throws, so no output is lost quietly.
 // Everything is written to the buffer with LF line ends, whatever the line
 // end; where it is CR LF, each block is translated on its way to the sink,
 // so that the per-line paths are the same for both.
@@ -185,6 +186,9 @@ public:
 private:
     void write_slow(std::string_view text);
     char* reserve_slow(std::size_t size);
+    // Hands buffered bytes to the sink until `size` more fit.
+    void make_room(std::size_t size);
+    static constexpr std::size_t page_size = 4096;
     // Hands bytes to the sink, translating their line feeds where the line
     // end is CR LF.
     void emit(const char* data, std::size_t size);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 #ifndef _WIN32
 #include <fcntl.h>
 #endif
@@ -56,6 +57,44 @@ TEST(output_writer, gathers_small_writes_into_large_ones)
     EXPECT_EQ(sink.text.size(), 1000 * expected.size());
     // One write per full buffer, and one for the rest.
     EXPECT_LE(static_cast<std::size_t>(sink.writes), (1000 * expected.size() + 1023) / 1024);
+}
+
+// A file written in whole pages from its start takes each page once. Lines
+// of every length, through write and through reserve and commit, reach the
+// sink in whole pages but for the last write, and whole.
+TEST(output_writer, hands_whole_pages_to_the_sink_but_for_the_last_write)
+{
+    class recording_sink final : public byte_sink {
+    public:
+        void write_all(const char* data, std::size_t size) override
+        {
+            text.append(data, size);
+            sizes.push_back(size);
+        }
+        std::string text;
+        std::vector<std::size_t> sizes;
+    };
+    recording_sink sink;
+    output_writer out(sink, 3 * 4096 + 100, line_end::lf);
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string line(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26));
+        if (i % 2 == 0) {
+            out.write(line + "\n");
+        } else {
+            char* to = out.reserve(line.size() + 1);
+            ASSERT_NE(to, nullptr);
+            std::memcpy(to, line.data(), line.size());
+            to[line.size()] = '\n';
+            out.commit(to + line.size() + 1);
+        }
+        expected += line + "\n";
+    }
+    out.flush();
+    EXPECT_EQ(sink.text, expected);
+    ASSERT_GT(sink.sizes.size(), 10u);
+    for (std::size_t i = 0; i + 1 < sink.sizes.size(); ++i)
+        EXPECT_EQ(sink.sizes[i] % 4096, 0u) << "write " << i << " of " << sink.sizes[i] << " bytes";
 }
 
 TEST(output_writer, writes_crlf_line_ends_where_the_platform_wants_them)
