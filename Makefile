@@ -53,10 +53,14 @@ test-portable:
 # The program against its floor (bench/floor_copy.h: both inputs read and an
 # output of the listing's size written, with memcpy alone) on generated
 # molecules of BENCH_ATOMS atoms, on /dev/shm: BENCH_ROUNDS interleaved
-# rounds, medians, ranges, ratios and peak memory. Builds in build-bench;
-# not part of `make test`. The 40M-atom molecule takes 7.4 GB of room.
+# rounds, medians, ranges, ratios and peak memory; and, in the same rounds,
+# a trajectory of the same atom lines in BENCH_FRAMES frames (at 4M atoms,
+# 100 frames of 40,000), its time per atom beside the single frame's.
+# Builds in build-bench; not part of `make test`. The 40M-atom molecule and
+# its trajectory take 12 GB of room.
 BENCH_ATOMS  ?= 400000,4000000,40000000
 BENCH_ROUNDS ?= 9
+BENCH_FRAMES ?= 100
 # More options for bench/run_bench.py, e.g. BENCH_ARGS='--also before=old/xyzlabel'.
 BENCH_ARGS   ?=
 BENCH_CMAKE = cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DXYZLABEL_BUILD_BENCH=ON \
@@ -72,13 +76,13 @@ bench-build:
 
 bench: bench-build
 	python3 bench/run_bench.py $(BENCH_TOOLS) --atoms $(BENCH_ATOMS) --rounds $(BENCH_ROUNDS) \
-	    $(BENCH_ARGS)
+	    --frames $(BENCH_FRAMES) $(BENCH_ARGS)
 
 # Instructions per atom of the program and of the floor under callgrind, on
 # 400,000 atoms; the profiles stay in build-bench/callgrind for
 # callgrind_annotate.
 bench-callgrind: bench-build
-	python3 bench/run_bench.py $(BENCH_TOOLS) --atoms 400000 --callgrind \
+	python3 bench/run_bench.py $(BENCH_TOOLS) --atoms 400000 --callgrind --frames $(BENCH_FRAMES) \
 	    --profile-dir build-bench/callgrind $(BENCH_ARGS)
 
 # The microbenchmarks of the line operations (Google Benchmark).

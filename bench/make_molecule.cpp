@@ -1,9 +1,12 @@
 // Writes a deterministic test molecule of any size: <base>.pdb with one
 // fixed-column ATOM record per atom, and <base>.xyz with the atom count, a
 // title and one line per atom (the element padded to 10 columns, then three
-// coordinates). The same atom count always gives the same bytes.
+// coordinates). The same atom count always gives the same bytes. With a
+// number of frames, the XYZ file is a trajectory of that many frames of
+// atoms/frames atoms each, and the PDB file holds one frame's atoms.
 //
-//   make_molecule <base> [atoms]        (atoms defaults to 4000000)
+//   make_molecule <base> [atoms] [frames]   (atoms defaults to 4000000,
+//                                             frames to 1)
 
 #include <cstddef>
 #include <cstdint>
@@ -140,79 +143,91 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s <base> [atoms]\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s <base> [atoms] [frames]\n", argv[0]);
         return 2;
     }
     const std::string base = argv[1];
-    const long atoms = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 4000000;
-    if (atoms < 0) {
-        std::fprintf(stderr, "atoms must not be negative\n");
+    const long atoms = argc >= 3 ? std::strtol(argv[2], nullptr, 10) : 4000000;
+    const long frames = argc == 4 ? std::strtol(argv[3], nullptr, 10) : 1;
+    if (atoms < 0 || frames < 1 || atoms % frames != 0) {
+        std::fprintf(stderr, "atoms must not be negative, and a whole number of frames\n");
         return 2;
     }
+    // A trajectory: the same atoms in every frame, each frame a step of a
+    // thousandth of an angstrom further along x; the PDB file holds them once.
+    const long frame_atoms = atoms / frames;
 
     buffered_file pdb(base + ".pdb");
     buffered_file xyz(base + ".xyz");
-    {
-        char* out = xyz.reserve();
-        out += std::sprintf(out, "%ld\ngenerated test molecule, %ld atoms\n", atoms, atoms);
-        xyz.commit(out);
-    }
+    for (long frame = 0; frame < frames; ++frame) {
+        {
+            char* out = xyz.reserve();
+            if (frames == 1)
+                out += std::sprintf(out, "%ld\ngenerated test molecule, %ld atoms\n", atoms, atoms);
+            else
+                out += std::sprintf(out, "%ld\ngenerated test molecule, frame %ld of %ld\n", frame_atoms,
+                                    frame + 1, frames);
+            xyz.commit(out);
+        }
+        // Every frame walks the same stream again, so its atoms are the same.
+        random_stream random;
+        long x = 0, y = 0, z = 0;  // thousandths of an angstrom, a random walk
+        std::size_t kind = 0;
+        int atom_in_residue = 0;
+        int residue_number = 1;
+        int chain = 0;
+        for (long serial = 1; serial <= frame_atoms; ++serial) {
+            const residue_template& residue = residues[kind];
+            const char* const atom_name = residue.atoms[atom_in_residue];
+            x += static_cast<long>(random.next() % 3001) - 1500;
+            y += static_cast<long>(random.next() % 3001) - 1500;
+            z += static_cast<long>(random.next() % 3001) - 1500;
+            // Keep the walk inside the columns of a PDB coordinate.
+            for (long* c : {&x, &y, &z})
+                if (*c > 900000 || *c < -900000)
+                    *c /= 2;
+            const char element = atom_name[1];
+            const char chain_id = static_cast<char>('A' + chain);
 
-    random_stream random;
-    long x = 0, y = 0, z = 0;  // thousandths of an angstrom, a random walk
-    std::size_t kind = 0;
-    int atom_in_residue = 0;
-    int residue_number = 1;
-    int chain = 0;
-    for (long serial = 1; serial <= atoms; ++serial) {
-        const residue_template& residue = residues[kind];
-        const char* const atom_name = residue.atoms[atom_in_residue];
-        x += static_cast<long>(random.next() % 3001) - 1500;
-        y += static_cast<long>(random.next() % 3001) - 1500;
-        z += static_cast<long>(random.next() % 3001) - 1500;
-        // Keep the walk inside the columns of a PDB coordinate.
-        for (long* c : {&x, &y, &z})
-            if (*c > 900000 || *c < -900000)
-                *c /= 2;
-        const char element = atom_name[1];
-        const char chain_id = static_cast<char>('A' + chain);
+            if (frame == 0) {
+                char* out = pdb.reserve();
+                out = put_text(out, "ATOM  ");
+                out = put_right(out, (serial - 1) % serial_limit + 1, 5);
+                *out++ = ' ';
+                out = put_text(out, atom_name);
+                *out++ = ' ';
+                out = put_text(out, residue.name);
+                *out++ = ' ';
+                *out++ = chain_id;
+                out = put_right(out, residue_number, 4);
+                out = put_text(out, "    ");
+                out = put_fixed(out, x, 8, 0);
+                out = put_fixed(out, y, 8, 0);
+                out = put_fixed(out, z, 8, 0);
+                out = put_text(out, "  1.00  0.00          ");
+                *out++ = ' ';
+                *out++ = element;
+                out = put_text(out, "  \n");
+                pdb.commit(out);
+            }
 
-        char* out = pdb.reserve();
-        out = put_text(out, "ATOM  ");
-        out = put_right(out, (serial - 1) % serial_limit + 1, 5);
-        *out++ = ' ';
-        out = put_text(out, atom_name);
-        *out++ = ' ';
-        out = put_text(out, residue.name);
-        *out++ = ' ';
-        *out++ = chain_id;
-        out = put_right(out, residue_number, 4);
-        out = put_text(out, "    ");
-        out = put_fixed(out, x, 8, 0);
-        out = put_fixed(out, y, 8, 0);
-        out = put_fixed(out, z, 8, 0);
-        out = put_text(out, "  1.00  0.00          ");
-        *out++ = ' ';
-        *out++ = element;
-        out = put_text(out, "  \n");
-        pdb.commit(out);
+            char* out = xyz.reserve();
+            *out++ = element;
+            out = put_text(out, "         ");
+            out = put_fixed(out, x + frame, 12, 3);
+            out = put_fixed(out, y, 12, 3);
+            out = put_fixed(out, z, 12, 3);
+            *out++ = '\n';
+            xyz.commit(out);
 
-        out = xyz.reserve();
-        *out++ = element;
-        out = put_text(out, "         ");
-        out = put_fixed(out, x, 12, 3);
-        out = put_fixed(out, y, 12, 3);
-        out = put_fixed(out, z, 12, 3);
-        *out++ = '\n';
-        xyz.commit(out);
-
-        if (residue.atoms[++atom_in_residue] == nullptr) {
-            atom_in_residue = 0;
-            kind = (kind + 1 + random.next() % 3) % residue_kinds;
-            if (++residue_number > residues_per_chain) {
-                residue_number = 1;
-                chain = (chain + 1) % 26;
+            if (residue.atoms[++atom_in_residue] == nullptr) {
+                atom_in_residue = 0;
+                kind = (kind + 1 + random.next() % 3) % residue_kinds;
+                if (++residue_number > residues_per_chain) {
+                    residue_number = 1;
+                    chain = (chain + 1) % 26;
+                }
             }
         }
     }

@@ -19,6 +19,13 @@ median and highest ratio of one round, and the peak resident memory of each
 --wine runs the Windows builds (.exe) under Wine instead, the floor with
 --crlf (the program writes CR LF there).
 
+--frames F also generates, for each size, a trajectory of the same number
+of atom lines in F frames (traj.xyz, with traj.pdb holding one frame's
+atoms), times `xyzlabel traj out.traj` in the same rounds, and prints the
+time per atom of the single frame and of the trajectory side by side: each
+frame after the first reads the PDB file again, and must cost no more per
+atom than the first.
+
 --callgrind runs each program once on the smallest size under valgrind's
 callgrind and prints instructions per atom; the profiles stay in
 --profile-dir for callgrind_annotate.
@@ -68,9 +75,10 @@ def peak_memory(argv, cwd, stdin_bytes):
     return kib
 
 
-def room_needed(atoms):
-    """Bytes of the two inputs and the listing, from the generator's line lengths."""
-    return atoms * (81 + 47 + 57) + 1000
+def room_needed(atoms, frames=0):
+    """Bytes of the two inputs and the listing, from the generator's line
+    lengths, and of the trajectory's XYZ file (its PDB file is small)."""
+    return atoms * (81 + 47 + 57 + (47 if frames else 0)) + 1000
 
 
 def free_bytes(folder):
@@ -90,11 +98,12 @@ def free_bytes(folder):
     return available
 
 
-def generate(generator, folder, atoms):
+def generate(generator, folder, atoms, base="mol", frames=1):
     start = time.perf_counter()
-    subprocess.run([generator, os.path.join(folder, "mol"), str(atoms)], check=True)
-    size = sum(os.path.getsize(os.path.join(folder, "mol" + ext)) for ext in (".pdb", ".xyz"))
-    print(f"molecule: {atoms} atoms, {size / 1e6:.1f} MB of input "
+    subprocess.run([generator, os.path.join(folder, base), str(atoms), str(frames)], check=True)
+    size = sum(os.path.getsize(os.path.join(folder, base + ext)) for ext in (".pdb", ".xyz"))
+    what = "molecule" if frames == 1 else f"trajectory, {frames} frames of {atoms // frames} atoms"
+    print(f"{what}: {atoms} atom lines, {size / 1e6:.1f} MB of input "
           f"(generated in {time.perf_counter() - start:.1f} s) in {folder}", flush=True)
     return size
 
@@ -139,6 +148,11 @@ def measure(args, folder, atoms, prefix):
         name, path = item.split("=", 1)
         answers = f"mol\nout.{index}\n".encode()
         contenders.append(contender(name, prefix + [os.path.abspath(path)], answers, f"out.{index}"))
+    trajectory = None
+    if args.frames:
+        generate(args.generator, folder, atoms, "traj", args.frames)
+        trajectory = contender("trajectory", prefix + [args.program], b"traj\nout.traj\n", "out.traj")
+        contenders.append(trajectory)
     # One untimed round warms the caches and the page allocator.
     for c in contenders:
         c.run(folder)
@@ -162,6 +176,11 @@ def measure(args, folder, atoms, prefix):
             line += (f"  {median / statistics.median(floor.times):.2f} x floor"
                      f"  (rounds {ratios[0]:.2f}, {statistics.median(ratios):.2f}, {ratios[-1]:.2f})")
         print(line, flush=True)
+    if trajectory is not None:
+        single, frames = statistics.median(program.times), statistics.median(trajectory.times)
+        print(f"  per atom: one frame {single / atoms * 1e9:.1f} ns, {args.frames} frames of "
+              f"{atoms // args.frames} atoms {frames / atoms * 1e9:.1f} ns ({frames / single:.2f} x)",
+              flush=True)
     peaks = []
     for c in contenders:
         peaks.append(f"{c.name} {peak_memory(c.argv, folder, c.stdin_bytes) / 1024:.1f} MiB")
@@ -175,6 +194,9 @@ def callgrind(args, folder, atoms):
     programs = [("xyzlabel", args.program, ANSWERS, [])]
     programs += [(item.split("=", 1)[0], os.path.abspath(item.split("=", 1)[1]),
                   ANSWERS, []) for item in args.also]
+    if args.frames:
+        generate(args.generator, folder, atoms, "traj", args.frames)
+        programs.append(("trajectory", args.program, b"traj\nout.traj\n", []))
     subprocess.run([args.program], cwd=folder, input=ANSWERS, stdout=subprocess.DEVNULL, check=True)
     listing = os.path.getsize(os.path.join(folder, "out.lab"))
     programs.append(("floor", args.floor, None, ["mol.xyz", "mol.pdb", "out.floor", str(listing)]))
@@ -206,6 +228,8 @@ def main():
     parser.add_argument("--wine", help="run the programs under this Wine command (e.g. wine)")
     parser.add_argument("--also", action="append", default=[], metavar="NAME=PATH",
                         help="another build of the program to time alongside (to compare changes)")
+    parser.add_argument("--frames", type=int, default=0,
+                        help="also time a trajectory of this many frames of the same atom lines")
     parser.add_argument("--callgrind", action="store_true",
                         help="instructions per atom under callgrind, on the first size only")
     parser.add_argument("--profile-dir", default="callgrind", help="where --callgrind leaves its profiles")
@@ -222,11 +246,11 @@ def main():
 
     for atoms in sizes:
         base = args.dir
-        if base is not None and free_bytes(base) < room_needed(atoms) * 1.2:
+        if base is not None and free_bytes(base) < room_needed(atoms, args.frames) * 1.2:
             # Too big for memory: the system's temporary folder, on disk.
             print(f"{base} is short of room for {atoms} atoms; using {tempfile.gettempdir()}")
             base = tempfile.gettempdir()
-            if free_bytes(base) < room_needed(atoms) * 1.2:
+            if free_bytes(base) < room_needed(atoms, args.frames) * 1.2:
                 sys.exit(f"no room for {atoms} atoms in {base}")
         folder = tempfile.mkdtemp(prefix="xyzlabel-bench-", dir=base)
         try:
