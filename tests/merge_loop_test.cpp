@@ -39,9 +39,9 @@ merge_result as_written(merge_result expected)
     return expected;
 }
 
-merge_result merge(const std::string& xyz_text, const std::string& pdb_text, std::size_t block_size)
+merge_result merge(const std::string& xyz_text, byte_source& pdb_source, std::size_t block_size)
 {
-    string_source xyz_source(xyz_text), pdb_source(pdb_text);
+    string_source xyz_source(xyz_text);
     line_reader xyz(xyz_source, block_size), pdb(pdb_source, block_size);
     string_sink sink;
     output_writer out(sink, block_size);
@@ -55,6 +55,12 @@ merge_result merge(const std::string& xyz_text, const std::string& pdb_text, std
     out.flush();
     result.output = sink.text;
     return result;
+}
+
+merge_result merge(const std::string& xyz_text, const std::string& pdb_text, std::size_t block_size)
+{
+    string_source pdb_source(pdb_text);
+    return merge(xyz_text, pdb_source, block_size);
 }
 
 const std::string header = "2\nmethionine fragment\n";
@@ -272,21 +278,9 @@ private:
 
 TEST(merge_atom_lines, a_pdb_file_that_cannot_be_read_again_ends_at_the_second_frame)
 {
-    const std::string xyz_text = frame("1\n", "a\n", xyz_n) + frame("1\n", "b\n", xyz_n);
-    string_source xyz_source(xyz_text);
     stream_source pdb_source(pdb_n);
-    line_reader xyz(xyz_source), pdb(pdb_source);
-    string_sink sink;
-    output_writer out(sink);
-    const auto frame_atoms = copy_header_lines(xyz, out);
-    try {
-        merge_atom_lines(xyz, pdb, out, {"mol.xyz", "mol.pdb"}, frame_atoms);
-        ADD_FAILURE() << "the second frame was paired with nothing";
-    } catch (const run_failure& failure) {
-        EXPECT_EQ(failure.message(), "Error: cannot read 'mol.pdb'\n");
-    }
-    out.flush();
-    EXPECT_EQ(sink.text, with_native_line_ends(frame("1\n", "a\n", out_n)));
+    EXPECT_EQ(merge(frame("1\n", "a\n", xyz_n) + frame("1\n", "b\n", xyz_n), pdb_source, 64),
+              as_written({frame("1\n", "a\n", out_n), "Error: cannot read 'mol.pdb'\n"}));
 }
 
 // A malformed line can be as long as its file. It is shown from the
