@@ -17,18 +17,21 @@ namespace {
 
 using namespace std::string_literals;
 
+// The fields of a line read as a record (and its element columns, where it
+// was read by its columns), or none.
 struct scanned {
     bool record = false;  // four fields stored
     std::string atom_name, residue_name, chain_id, residue_seq;
+    std::string element = {};
     friend bool operator==(const scanned&, const scanned&) = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const scanned& s)
 {
     if (!s.record)
-        return os << "(malformed)";
+        return os << "(not a record)";
     return os << '[' << s.atom_name << "][" << s.residue_name << "][" << s.chain_id << "]["
-              << s.residue_seq << ']';
+              << s.residue_seq << "] element [" << s.element << ']';
 }
 
 scanned scan(const std::string& line)
@@ -290,28 +293,14 @@ INSTANTIATE_TEST_SUITE_P(
         record_case{"an empty line", "\n", "(malformed)"},
         record_case{"a blank line", "   \n", "(malformed)"}));
 
-struct column_read {
-    bool record = false;
-    std::string atom_name, residue_name, chain_id, residue_seq;
-    friend bool operator==(const column_read&, const column_read&) = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const column_read& r)
-{
-    if (!r.record)
-        return os << "(not a fixed-column record)";
-    return os << '[' << r.atom_name << "][" << r.residue_name << "][" << r.chain_id << "]["
-              << r.residue_seq << ']';
-}
-
 template <typename Read>
-column_read read_columns(Read read, const std::string& line)
+scanned read_columns(Read read, const std::string& line)
 {
     pdb_atom_fields fields;
     if (!read(line, fields))
         return {};
     return {true, std::string(fields.atom_name), std::string(fields.residue_name),
-            std::string(fields.chain_id), std::string(fields.residue_seq)};
+            std::string(fields.chain_id), std::string(fields.residue_seq), std::string(fields.element)};
 }
 
 // The fixed-column test is made from bit masks where the processor allows
@@ -334,7 +323,7 @@ TEST(read_pdb_line, both_ways_of_reading_columns_agree_on_changed_records)
             line[position(random)] = alphabet[pick(random)];
         if (random() % 8 == 0)
             line.resize(50 + random() % 8);
-        const column_read fast = read_columns(detail::read_fixed_columns, line);
+        const scanned fast = read_columns(detail::read_fixed_columns, line);
         ASSERT_EQ(fast, read_columns(detail::read_fixed_columns_bytewise, line))
             << ::testing::PrintToString(line);
         records += fast.record;
@@ -358,7 +347,7 @@ TEST(read_pdb_line, both_ways_of_reading_columns_agree_on_every_coordinate_form)
             std::string line =
                 "ATOM      1  N   SER     4      17.166  -7.606  -4.933  1.00 20.00           N\n";
             line.replace(30 + 8 * coordinate, 4, whole);
-            const column_read fast = read_columns(detail::read_fixed_columns, line);
+            const scanned fast = read_columns(detail::read_fixed_columns, line);
             EXPECT_EQ(fast.record, valid) << ::testing::PrintToString(line);
             EXPECT_EQ(fast, read_columns(detail::read_fixed_columns_bytewise, line))
                 << ::testing::PrintToString(line);
