@@ -54,6 +54,10 @@ file(WRITE ${overrides}
 "# Built with -D_FORTIFY_SOURCE=2; its only call of read() fills a buffer of
 # a size known at run time alone, which glibc cannot check.
 xyzlabel: hardening-no-fortify-functions [usr/bin/xyzlabel]
+# CONECT is the PDB format's own name of its connectivity record, which the
+# program passes over and the manual page lists, not a misspelt CONNECT.
+xyzlabel: spelling-error-in-binary CONECT CONNECT [usr/bin/xyzlabel]
+xyzlabel: typo-in-manual-page CONECT CONNECT [usr/share/man/man1/xyzlabel.1.gz:*]
 ")
 
 file(CHMOD ${docs}/copyright ${docs}/changelog.gz ${root}/share/man/man1/xyzlabel.1.gz ${overrides}
