@@ -83,11 +83,9 @@ void write_output_line(benchmark::State& state)
         parse_pdb_atom_line(lines[i], fields[i]);
     discarding_sink sink;
     output_writer out(sink, std::size_t{1} << 17, state.range(0) != 0 ? line_end::crlf : line_end::lf);
-    atom_label label;
     std::size_t i = 0;
     for (auto _ : state) {
-        compose_atom_label(fields[i], label);
-        write_atom_line(out, label, xyz_coordinates(xyz_line));
+        write_atom_line(out, fields[i], xyz_coordinates(xyz_line));
         i = (i + 1) % sample_lines;
     }
     out.flush();

@@ -491,27 +491,6 @@ pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields)
 
 void compose_atom_label(const pdb_atom_fields& fields, atom_label& label)
 {
-#ifdef XYZLABEL_HAVE_SSE2
-    if (fields.short_fields_in_long_line) {
-        // Each field in one 16-byte block; the bytes copied past a field's
-        // end are overwritten by what follows it, the last ones by blanks.
-        char* out = label.text_;
-        const auto put = [&out](std::string_view field, char after) {
-            std::memcpy(out, field.data(), block_copy);
-            out += field.size();
-            *out = after;
-            out += after != '\0';
-        };
-        put(fields.atom_name, '.');
-        put(fields.residue_name, '.');
-        put(fields.residue_seq, '.');
-        put(fields.chain_id, '\0');
-        label.size_ = static_cast<std::size_t>(out - label.text_);
-        static_assert(4 * block_copy + 3 + atom_label::blank_run <= atom_label::capacity);
-        std::memset(out, ' ', atom_label::blank_run);
-        return;
-    }
-#endif
     std::memset(label.text_, ' ', atom_label::blank_run);
     char* out = label.text_;
     const std::string_view parts[] = {fields.atom_name, fields.residue_name, fields.residue_seq,

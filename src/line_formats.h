@@ -20,9 +20,9 @@ struct pdb_atom_fields {
     // Columns 77-78 of a fixed-column record without their blanks, where
     // the record gives its element; empty for a record read as tokens.
     std::string_view element = {};
-    // Set by parse_pdb_atom_line when each field is at most 16 bytes and
-    // its line holds 16 bytes from the field's start on, so that
-    // compose_atom_label may copy each field as one 16-byte block. Leave it
+    // Set by parse_pdb_atom_line and read_pdb_line when each field is at
+    // most 16 bytes and its line holds 16 bytes from the field's start on, so
+    // that write_atom_line may copy each field as one 16-byte block. Leave it
     // false for fields made any other way.
     bool short_fields_in_long_line = false;
 };
