@@ -103,15 +103,25 @@ void output_writer::write_blanks(std::size_t count)
 
 void output_writer::emit(const char* data, std::size_t size)
 {
-    if (ending_ == line_end::lf) {
-        sink_.write_all(data, size);
+    // A sink may have taken part of the bytes before it failed: none of
+    // them is ever sent again, and the buffer's bytes are dropped with them.
+    if (failed_)
         return;
-    }
-    while (size > 0) {
-        const std::size_t piece = std::min(size, capacity_);
-        sink_.write_all(translated_.get(), copy_with_crlf(translated_.get(), data, piece));
-        data += piece;
-        size -= piece;
+    try {
+        if (ending_ == line_end::lf) {
+            sink_.write_all(data, size);
+            return;
+        }
+        while (size > 0) {
+            const std::size_t piece = std::min(size, capacity_);
+            sink_.write_all(translated_.get(), copy_with_crlf(translated_.get(), data, piece));
+            data += piece;
+            size -= piece;
+        }
+    } catch (...) {
+        failed_ = true;
+        used_ = 0;
+        throw;
     }
 }
 

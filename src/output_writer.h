@@ -146,7 +146,10 @@ inline std::size_t copy_with_crlf(char* out, const char* in, std::size_t size)
 
 // Buffers the output and hands it to its sink in large blocks, of whole
 // pages where the line end is LF. Every write is checked: a sink that fails
-// throws, so no output is lost quietly.
+// throws, so no output is lost quietly. After a failed send the writer hands
+// the sink nothing more: what reached the file before the failure is a
+// prefix of the output, and a later flush or close must not send the
+// buffered bytes again after it, nor report the same failure twice.
 // Everything is written to the buffer with LF line ends, whatever the line
 // end; where it is CR LF, each block is translated on its way to the sink,
 // so that the per-line paths are the same for both.
@@ -178,10 +181,12 @@ public:
     }
     void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
-    // Hands everything buffered to the sink.
+    // Hands everything buffered to the sink; nothing once a send has failed.
     void flush();
     // Flushes, then ends the output.
     void close();
+    // True once a send to the sink has failed.
+    bool failed() const { return failed_; }
 
 private:
     void write_slow(std::string_view text);
@@ -198,6 +203,7 @@ private:
     std::size_t capacity_;
     std::size_t used_ = 0;
     line_end ending_;
+    bool failed_ = false;
     // Where CR LF line ends are made: room for a whole buffer's worth with
     // every byte a line feed. Only in CR LF mode.
     std::unique_ptr<char[]> translated_;

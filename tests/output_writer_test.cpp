@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -181,6 +182,66 @@ TEST(output_writer, a_full_disk_is_an_error_not_a_quiet_loss)
         EXPECT_EQ(failure.message(), "Error: cannot write 'out.lab'\n");
     }
 #endif
+}
+
+// A sink that takes part of a write and then fails, as a network or FUSE
+// file system does when a write is first short and then fails: the bytes it
+// took stay in the file.
+class short_then_failing_sink final : public byte_sink {
+public:
+    explicit short_then_failing_sink(std::size_t takes) : takes_(takes) {}
+    void write_all(const char* data, std::size_t size) override
+    {
+        ++writes;
+        const std::size_t taken = std::min(size, takes_ - text.size());
+        text.append(data, taken);
+        if (taken < size) {
+            writes_to_the_failure = writes;
+            throw run_failure("Error: cannot write 'out'\n");
+        }
+    }
+    std::string text;
+    int writes = 0;
+    int writes_to_the_failure = 0;
+
+private:
+    std::size_t takes_;
+};
+
+// After the failed send the writer is closed, as a run keeps what was
+// written: the file must hold a prefix of the output, never a byte twice,
+// and the sink must see no write after the failure.
+TEST(output_writer, a_failed_send_leaves_a_prefix_and_is_the_last_send)
+{
+    std::string output;
+    for (int i = 0; output.size() < 300000; ++i)
+        output += "N.MET." + std::to_string(i) + ".A             1.000   2.000   3.000\n";
+    for (const line_end ending : {line_end::lf, line_end::crlf}) {
+        // The sink fails inside the first send, while lines are written,
+        // and inside the last, which close() makes.
+        for (const std::size_t takes : {std::size_t{1000}, std::size_t{270000}}) {
+            short_then_failing_sink sink(takes);
+            output_writer out(sink, std::size_t{1} << 17, ending);
+            int failures = 0;
+            try {
+                for (std::size_t at = 0; at < output.size(); at += 57)
+                    out.write(std::string_view(output).substr(at, 57));
+            } catch (const run_failure&) {
+                ++failures;
+            }
+            try {
+                out.close();
+            } catch (const run_failure&) {
+                ++failures;
+            }
+            const std::string expected = ending == line_end::lf ? output : xyzlabel::testing::with_crlf(output);
+            EXPECT_EQ(failures, 1);
+            EXPECT_EQ(sink.writes, sink.writes_to_the_failure) << "a write after the failure";
+            EXPECT_TRUE(out.failed());
+            ASSERT_EQ(sink.text.size(), takes);
+            EXPECT_TRUE(expected.starts_with(sink.text)) << "not a prefix of the output";
+        }
+    }
 }
 
 }  // namespace
