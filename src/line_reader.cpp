@@ -59,16 +59,16 @@ std::optional<std::string_view> line_reader::next_line_slow()
             if (mark + 1 - begin_ > max_line_length_)
                 return take(max_line_length_);
             if (buffer_[mark] == '\n')
-                return next_line();
+                return take_through_feed(mark);
             // The first Ctrl-Z: nothing from it on is data.
             end_ = scanned_ = mark;
             marks_ = 0;
             data_ended_ = true;
         }
-        // Fewer bytes than a window are left unsearched: the tail of what
-        // was read, searched as it is, since more data may never come.
+        // The next window, or the tail of what was read, searched as it is
+        // since more data may never come.
         if (scanned_ < end_) {
-            mark_window(end_ - scanned_);
+            mark_window(std::min(end_ - scanned_, window_size));
             continue;
         }
         // No line feed in the buffer.
@@ -80,8 +80,6 @@ std::optional<std::string_view> line_reader::next_line_slow()
                 return std::nullopt;
             return take(end_ - begin_);
         }
-        if (const auto line = next_line())
-            return line;
     }
 }
 

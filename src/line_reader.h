@@ -133,18 +133,9 @@ public:
             mark_window(window_size);
         }
         const std::size_t mark = window_ + static_cast<std::size_t>(std::countr_zero(marks_));
-        const std::size_t length = mark + 1 - begin_;
-        char* const from = buffer_.get() + begin_;
-        if (length > max_line_length_ || from[length - 1] != '\n')
+        if (mark + 1 - begin_ > max_line_length_ || buffer_[mark] != '\n')
             return next_line_slow();
-        marks_ &= marks_ - 1;
-        begin_ = mark + 1;
-        // CR LF reads as LF: the line feed moves onto the carriage return.
-        if (length >= 2 && from[length - 2] == '\r') {
-            from[length - 2] = '\n';
-            return std::string_view(from, length - 1);
-        }
-        return std::string_view(from, length);
+        return take_through_feed(mark);
     }
     bool eof() const { return eof_; }
 
@@ -162,6 +153,24 @@ private:
         scanned_ += size;
     }
 
+    // Hands out the line that ends at the line feed at `mark`, the lowest
+    // of the marks.
+    std::string_view take_through_feed(std::size_t mark)
+    {
+        const std::size_t length = mark + 1 - begin_;
+        char* const from = buffer_.get() + begin_;
+        marks_ &= marks_ - 1;
+        begin_ = mark + 1;
+        // CR LF reads as LF: the line feed moves onto the carriage return.
+        if (length >= 2 && from[length - 2] == '\r') {
+            from[length - 2] = '\n';
+            return std::string_view(from, length - 1);
+        }
+        return std::string_view(from, length);
+    }
+
+    // Everything next_line does not do inline, in one loop: the stack it
+    // takes does not grow with the length of a line.
     std::optional<std::string_view> next_line_slow();
     // Reads one more block after the unread data; false at the end of data.
     bool fill();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -288,6 +289,22 @@ public:
 private:
     bool given_ = false;
 };
+
+// Each block of a long line once took a stack frame more: a line of a
+// million blocks ran out of stack. Read a byte at a time, such a line must
+// come whole, followed by the next.
+TEST(line_reader, a_line_of_a_million_blocks_takes_no_more_stack_than_a_short_one)
+{
+    const std::string line(1'000'000, 'x');
+    const std::string data = line + "\nnext\n";
+    string_source source(data);
+    line_reader reader(source, 1);
+    const auto first = reader.next_line();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->size(), line.size() + 1);
+    EXPECT_EQ(reader.next_line(), std::optional<std::string_view>("next\n"));
+    EXPECT_EQ(reader.next_line(), std::nullopt);
+}
 
 TEST(line_reader, a_read_error_is_not_an_end_of_file)
 {
