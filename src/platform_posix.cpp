@@ -21,6 +21,20 @@ namespace xyzlabel {
 
 void prepare_standard_streams()
 {
+    // A standard stream that was closed when the program started would lend
+    // its number to the next file opened: the XYZ file would be read as the
+    // answers, or a message written into the output. Each closed one is
+    // opened on the null device first, so the answers end at once and what
+    // is written there is dropped.
+    for (const int fd : {0, 1, 2}) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int null_device = ::open("/dev/null", O_RDWR);
+            if (null_device >= 0 && null_device != fd) {
+                ::dup2(null_device, fd);
+                ::close(null_device);
+            }
+        }
+    }
     // The streams carry bytes as they are. A write to a pipe whose reader
     // went away, or past the file-size limit (ulimit -f), is a failed write,
     // reported as such, not a silent end by signal.

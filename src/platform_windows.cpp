@@ -149,6 +149,33 @@ private:
 
 void prepare_standard_streams()
 {
+    // A standard stream that was closed (no handle given when the program
+    // was started) would lend its number to the next file opened: the XYZ
+    // file would be read as the answers, or a message written into the
+    // output. Each closed one is opened on the null device first, so the
+    // answers end at once and what is written there is dropped.
+    constexpr DWORD handle_names[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (const int fd : {0, 1, 2}) {
+        const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+        if (handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+            handle != reinterpret_cast<HANDLE>(std::intptr_t{-2}))
+            continue;
+        const HANDLE null_device = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                 OPEN_EXISTING, 0, nullptr);
+        if (null_device == INVALID_HANDLE_VALUE)
+            continue;
+        const int opened = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(null_device), _O_BINARY);
+        if (opened < 0) {
+            ::CloseHandle(null_device);
+            continue;
+        }
+        if (opened != fd) {
+            ::_dup2(opened, fd);
+            ::_close(opened);
+        }
+        ::SetStdHandle(handle_names[fd], reinterpret_cast<HANDLE>(::_get_osfhandle(fd)));
+    }
     // Our own reader and writer do all line-end translation.
     for (const int fd : {0, 1, 2})
         ::_setmode(fd, _O_BINARY);
