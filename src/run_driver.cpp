@@ -168,14 +168,17 @@ int run(const command_line& line)
     refuse_input_as_output(output_name, identity_of(output_fd.get(), output_name), inputs);
     if (!empty_if_regular(output_fd.get()))
         throw run_failure(format_message(cannot_write, output_name));
-    remover.keep();
 
     fd_source xyz_source(xyz_fd.get(), xyz_name);
     fd_source pdb_source(pdb_fd.get(), pdb_name);
-    fd_sink output_sink(output_fd.release(), output_name);
+    std::string sink_name = output_name;
+    fd_sink output_sink(output_fd.release(), std::move(sink_name));
     line_reader xyz(xyz_source);
     line_reader pdb(pdb_source);
     output_writer out(output_sink);
+    // Every buffer is allocated now: a run that fails before this point
+    // (out of memory too) has written nothing, and leaves no file it made.
+    remover.keep();
     try {
         const auto frame_atoms = copy_header_lines(xyz, out);
         merge_atom_lines(xyz, pdb, out, {xyz_name, pdb_name, !line.no_element_check}, frame_atoms);
