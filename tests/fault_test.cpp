@@ -211,6 +211,31 @@ const char* const no_full_device = "Windows has no device that is always full";
 
 const std::string pdb_record = "ATOM 1 N MET A 1\n";
 
+// A molecule whose listing is larger than the output's buffer (128 KiB), so
+// that the output goes out in several sends: a failure can then meet bytes
+// already sent and bytes still buffered.
+struct large_molecule {
+    std::string xyz;
+    std::string pdb;
+    std::string listing;
+};
+
+large_molecule make_large_molecule(int atoms)
+{
+    large_molecule m;
+    m.xyz = std::to_string(atoms) + "\nt\n";
+    m.listing = m.xyz;
+    const std::string coordinates = "   1.000   2.000   3.000\n";
+    for (int i = 1; i <= atoms; ++i) {
+        m.xyz += "N         " + coordinates;
+        m.pdb += "ATOM " + std::to_string(i) + " N MET A " + std::to_string(i) + "\n";
+        m.listing += labelled("N.MET." + std::to_string(i) + ".A", coordinates);
+    }
+    return m;
+}
+
+const large_molecule large = make_large_molecule(6000);
+
 // --- An output that cannot be written ----------------------------------------
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,6 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
         fault_case{"the output is a full device", posix_only(no_full_device, molecule()), "mol\n/dev/full\n",
                    both_prompts,
                    "Error: cannot write '/dev/full'\n", 1, std::nullopt},
+        // The first send fails: told once, and nothing is sent again.
+        fault_case{"the output is a full device and the listing is over one buffer",
+                   posix_only(no_full_device, molecule(large.xyz, large.pdb)), "mol\n/dev/full\n",
+                   both_prompts, "Error: cannot write '/dev/full'\n", 1, std::nullopt},
         fault_case{"the output is a full device that fills before the end",
                    posix_only(no_full_device, molecule(xyz_header + "N         {10 MB}\n", pdb_text)),
                    "mol\n/dev/full\n", both_prompts, "Error: cannot write '/dev/full'\n", 1, std::nullopt},
@@ -765,7 +794,7 @@ TEST(input_pipes, a_single_frame_needs_no_second_reading)
 constexpr std::uint64_t address_space_limit = 48 * 1024 * 1024;
 constexpr std::uint64_t file_size_limit = 4096;
 
-enum class limit_on { address_space, file_size };
+enum class limit_on { address_space, file_size, stack };
 
 struct limited_case {
     fault_case run;
@@ -787,9 +816,49 @@ TEST_P(limit_table, ends_with_its_message_and_keeps_what_was_written)
         GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
     fault_case limited = c.run;
-    (c.what == limit_on::address_space ? limited.options.address_space_limit
-                                       : limited.options.file_size_limit) = c.limit;
+    switch (c.what) {
+    case limit_on::address_space:
+        limited.options.address_space_limit = c.limit;
+        break;
+    case limit_on::file_size:
+        limited.options.file_size_limit = c.limit;
+        break;
+    case limit_on::stack:
+        limited.options.stack_limit = c.limit;
+        break;
+    }
     check_run(limited);
+}
+
+// Memory that runs out while the run starts, at whatever step, must leave
+// no file that the run made: each limit here either lets the run through or
+// ends it with "out of memory" and the folder as it was. Some limits are
+// met after the output was created (both prompts shown), which is the case
+// that once left an empty output behind.
+TEST(limits, memory_that_runs_out_at_the_start_leaves_no_file_behind)
+{
+    if (running_on_windows())
+        GTEST_SKIP() << "Windows has no address-space limit that a program inherits";
+#ifdef XYZLABEL_ADDRESS_SPACE_RESERVED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    int out_of_memory_after_the_output = 0;
+    for (std::uint64_t limit = 2 * 1024 * 1024; limit <= 16 * 1024 * 1024; limit += 64 * 1024) {
+        temp_folder folder;
+        lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
+        const folder_contents before = contents_of(folder.path());
+        run_options options;
+        options.address_space_limit = limit;
+        const run_result run = run_program(program, folder.path(), "mol\nout\n", options);
+        if (run.status == 0)
+            continue;
+        // Below some limits the program cannot be loaded, or the C++ runtime
+        // has no memory left to report with; whatever is said, no file stays.
+        EXPECT_TRUE(contents_of(folder.path()) == before) << "a file was left behind at " << limit;
+        if (run.out == both_prompts && run.err == "Error: out of memory\n")
+            ++out_of_memory_after_the_output;
+    }
+    EXPECT_GT(out_of_memory_after_the_output, 0) << "no limit was met after the output was opened";
 }
 
 std::string limited_case_name(const ::testing::TestParamInfo<limited_case>& info)
@@ -828,8 +897,82 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Error: cannot write 'out'\n", 1,
                                 std::pair{"out", (xyz_header + labelled("N.MET.1.A", line_of_8000.substr(10)))
                                                      .substr(0, file_size_limit)}},
-                     limit_on::file_size, file_size_limit}),
+                     limit_on::file_size, file_size_limit},
+        // The limit falls inside the second send, which is short and then
+        // fails: the file holds the listing up to the limit, no byte twice,
+        // and the failure is told once.
+        limited_case{fault_case{"a listing over one buffer that reaches the file-size limit",
+                                molecule(large.xyz, large.pdb), "mol\nout\n", both_prompts,
+                                "Error: cannot write 'out'\n", 1, std::pair{"out", large.listing.substr(0, 200000)}},
+                     limit_on::file_size, 200000},
+        // A PDB line of 20 MB is read in 160 blocks: reading it must take
+        // no more stack than a short line does.
+        limited_case{fault_case{"a PDB line of 20 MB with a small stack",
+                                molecule(xyz_text, "ATOM 1 N MET A 1 {10 MB}{10 MB}\nATOM 2 CA MET A 1\n"),
+                                "mol\nout\n", both_prompts, "", 0, std::pair{"out", listing}},
+                     limit_on::stack, 16 * 1024}),
     limited_case_name);
+
+// --- Standard streams closed at the start ----------------------------------------
+
+// A closed standard stream must not lend its number to a file: the XYZ file
+// would be read as the answers, or a message written into the listing.
+struct closed_streams_case {
+    fault_case run;
+    bool input;
+    bool output;
+    bool errors;
+};
+
+std::ostream& operator<<(std::ostream& os, const closed_streams_case& c) { return os << c.run.what; }
+
+class closed_streams_table : public ::testing::TestWithParam<closed_streams_case> {};
+
+TEST_P(closed_streams_table, each_closed_stream_reads_and_writes_nothing)
+{
+    fault_case c = GetParam().run;
+    c.options.input_closed = GetParam().input;
+    c.options.output_closed = GetParam().output;
+    c.options.errors_closed = GetParam().errors;
+    check_run(c);
+}
+
+fault_case with_arguments(fault_case c, std::vector<std::string> arguments)
+{
+    c.options.arguments = std::move(arguments);
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    closed_streams, closed_streams_table,
+    ::testing::Values(
+        // The answers end at once, as an empty input does; once the XYZ file
+        // took the number of standard input and its count line was taken
+        // for the output's name.
+        closed_streams_case{with_arguments(fault_case{"standard input closed at the output prompt",
+                                                      molecule(), "", "Output filename: ",
+                                                      "Error: no file name given\n", 1, std::nullopt},
+                                           {"mol"}),
+                            true, false, false},
+        closed_streams_case{with_arguments(fault_case{"standard output closed", molecule(), "", "", "", 0,
+                                                      std::pair{"out", listing}},
+                                           {"mol", "out"}),
+                            false, true, false},
+        closed_streams_case{with_arguments(fault_case{"standard error closed and a malformed PDB line",
+                                                      molecule(xyz_text, pdb_record + "BOGUS\n"), "", "", "", 1,
+                                                      std::pair{"out", xyz_header + labelled("N.MET.1.A",
+                                                                                             "   1.000   2.000   3.000\n")}},
+                                           {"mol", "out"}),
+                            false, false, true},
+        // With all three closed the output once took the number of standard
+        // error, and the message was written into the listing.
+        closed_streams_case{with_arguments(fault_case{"all three closed and a malformed PDB line",
+                                                      molecule(xyz_text, pdb_record + "BOGUS\n"), "", "", "", 1,
+                                                      std::pair{"out", xyz_header + labelled("N.MET.1.A",
+                                                                                             "   1.000   2.000   3.000\n")}},
+                                           {"mol", "out"}),
+                            true, true, true}),
+    [](const ::testing::TestParamInfo<closed_streams_case>& info) { return name_from(info.param.run.what); });
 
 // --- Standard output and standard error on a terminal --------------------------
 

@@ -107,6 +107,13 @@ struct run_options {
     // at its default as a shell leaves it.
     std::uint64_t address_space_limit = 0;
     std::uint64_t file_size_limit = 0;
+    // The stack's limit, as `ulimit -s` sets it, in bytes; 0 sets none.
+    std::uint64_t stack_limit = 0;
+    // Standard streams closed when the program starts (on Windows: no
+    // handle given for them), as `xyzlabel <&- >&- 2>&-` starts it.
+    bool input_closed = false;
+    bool output_closed = false;
+    bool errors_closed = false;
     // Standard output to this file (such as /dev/full) instead of being
     // captured.
     std::string output_to;

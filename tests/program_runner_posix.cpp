@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace xyzlabel::testing {
@@ -182,8 +183,14 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
         if (terminal)
             ::close(terminal->slave());
         if (!set_limit(RLIMIT_AS, options.address_space_limit) ||
-            !set_limit(RLIMIT_FSIZE, options.file_size_limit))
+            !set_limit(RLIMIT_FSIZE, options.file_size_limit) ||
+            !set_limit(RLIMIT_STACK, options.stack_limit))
             ::_exit(126);
+        for (const auto& [closed, fd] : {std::pair{options.input_closed, 0}, std::pair{options.output_closed, 1},
+                                         std::pair{options.errors_closed, 2}}) {
+            if (closed)
+                ::close(fd);
+        }
         std::signal(SIGXFSZ, SIG_DFL);
         ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
         ::_exit(127);

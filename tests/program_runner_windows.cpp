@@ -136,7 +136,7 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
 {
     if (options.output_on_terminal || options.errors_on_terminal ||
         options.answers_from == answers_source::terminal || options.address_space_limit != 0 ||
-        options.file_size_limit != 0 || !options.output_to.empty())
+        options.file_size_limit != 0 || options.stack_limit != 0 || !options.output_to.empty())
         throw std::logic_error("a console or a resource limit is not offered on Windows");
     const temp_folder streams;
     write_file(streams / "in", answers);
@@ -149,9 +149,9 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
         STARTUPINFOW startup {};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = in.handle;
-        startup.hStdOutput = out.handle;
-        startup.hStdError = err.handle;
+        startup.hStdInput = options.input_closed ? nullptr : in.handle;
+        startup.hStdOutput = options.output_closed ? nullptr : out.handle;
+        startup.hStdError = options.errors_closed ? nullptr : err.handle;
         std::wstring command = command_line(program, options.arguments);
         PROCESS_INFORMATION process {};
         // Without a console, as when the answers are piped in.

@@ -117,7 +117,7 @@ write_xyz() {  # write_xyz WRITER MOLECULE
     local writer=$1 molecule=$2
     case $writer in
         obabel)
-            (cd "$scratch" && obabel -ipdb "$molecule.pdb" -oxyz -O "$molecule.xyz" 2>/dev/null) ;;
+            (cd "$scratch" && obabel -ipdb "$molecule.pdb" -oxyz -O "$molecule.xyz" 2> "$molecule.writer.err") ;;
         ase)
             # Its PDB reader gives an empty image for the END after the last
             # model, which a user leaves out too.
@@ -125,7 +125,7 @@ write_xyz() {  # write_xyz WRITER MOLECULE
 import sys, warnings, ase.io
 warnings.simplefilter("ignore")
 images = [atoms for atoms in ase.io.read(sys.argv[1], index=":") if len(atoms) > 0]
-ase.io.write(sys.argv[2], images)' "$molecule.pdb" "$molecule.xyz") ;;
+ase.io.write(sys.argv[2], images)' "$molecule.pdb" "$molecule.xyz" 2> "$molecule.writer.err") ;;
         mdanalysis | mdanalysis-names)
             # Atom names are written when the PDB file read has no element
             # columns: a copy of it cut before them.
@@ -142,12 +142,12 @@ import MDAnalysis
 universe = MDAnalysis.Universe(sys.argv[1])
 with MDAnalysis.Writer(sys.argv[2], universe.atoms.n_atoms) as writer:
     for frame in universe.trajectory:
-        writer.write(universe.atoms)' "$source" "$molecule.xyz" 2>/dev/null) ;;
+        writer.write(universe.atoms)' "$source" "$molecule.xyz" 2> "$molecule.writer.err") ;;
         pymol | pymol-ordered)
             local keep=
             [ "$writer" = pymol-ordered ] && keep='set retain_order, 1; '
             (cd "$scratch" && PATH=/usr/bin:$PATH pymol -cq "$molecule.pdb" -d "${keep}save $molecule.xyz" \
-                >/dev/null 2>&1) ;;
+                > "$molecule.writer.err" 2>&1) ;;
     esac
 }
 
@@ -165,7 +165,8 @@ round_trip() {  # round_trip WRITER PDB [refused]
     tried=$((tried + 1))
     cp "$entry" "$scratch/$molecule.pdb"
     if ! write_xyz "$writer" "$molecule" || [ ! -s "$scratch/$molecule.xyz" ]; then
-        echo "FAIL: $molecule: $writer wrote no XYZ file" >&2
+        echo "FAIL: $molecule: $writer wrote no XYZ file; it said:" >&2
+        sed 's/^/    /' "$scratch/$molecule.writer.err" >&2 2>/dev/null || true
         failures=$((failures + 1))
         return
     fi
