@@ -1,0 +1,98 @@
+#include "pdb_coordinate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace xyzlabel {
+namespace {
+
+struct coordinate_case {
+    std::string_view token;
+    coordinate_format expected;
+    std::string_view column;  // when written
+};
+
+std::ostream& operator<<(std::ostream& os, const coordinate_case& c) { return os << c.token; }
+
+class coordinate_table : public ::testing::TestWithParam<coordinate_case> {};
+
+TEST_P(coordinate_table, rounds_from_the_digits_as_written)
+{
+    const coordinate_case& c = GetParam();
+    char column[pdb_coordinate_width];
+    ASSERT_EQ(format_pdb_coordinate(c.token, column), c.expected);
+    if (c.expected == coordinate_format::written) {
+        EXPECT_EQ(std::string_view(column, sizeof column), c.column);
+    }
+}
+
+constexpr auto written = coordinate_format::written;
+constexpr auto not_number = coordinate_format::not_number;
+constexpr auto too_wide = coordinate_format::too_wide;
+
+INSTANTIATE_TEST_SUITE_P(
+    forms, coordinate_table,
+    ::testing::Values(
+        // The forms writers use.
+        coordinate_case{"1.000", written, "   1.000"}, coordinate_case{"-1.5", written, "  -1.500"},
+        coordinate_case{"1.50000", written, "   1.500"}, coordinate_case{"-12.34567890", written, " -12.346"},
+        coordinate_case{"+3", written, "   3.000"}, coordinate_case{"5.", written, "   5.000"},
+        coordinate_case{".5", written, "   0.500"}, coordinate_case{"0", written, "   0.000"},
+        coordinate_case{"007.25", written, "   7.250"},
+        coordinate_case{"1.5e-03", written, "   0.002"}, coordinate_case{"1.5E+01", written, "  15.000"},
+        coordinate_case{"-2.5e2", written, "-250.000"}, coordinate_case{"12345e-4", written, "   1.235"},
+        coordinate_case{"1e-400", written, "   0.000"}, coordinate_case{"0.0e999999999999", written, "   0.000"},
+        // Ties go away from zero, from the decimal digits (a double holds
+        // 1.2345 as 1.23449999...).
+        coordinate_case{"1.2345", written, "   1.235"}, coordinate_case{"-1.2345", written, "  -1.235"},
+        coordinate_case{"2.0005", written, "   2.001"}, coordinate_case{"1.23449999999999999999", written, "   1.234"},
+        coordinate_case{"0.0005", written, "   0.001"}, coordinate_case{"0.00049", written, "   0.000"},
+        coordinate_case{"9.9995", written, "  10.000"},
+        // Negative values near zero keep their sign, as printf's %8.3f does.
+        coordinate_case{"-0.0004", written, "  -0.000"}, coordinate_case{"-0.0005", written, "  -0.001"},
+        coordinate_case{"-0.000", written, "  -0.000"},
+        // The widest values that fit, and the first that do not.
+        coordinate_case{"9999.999", written, "9999.999"}, coordinate_case{"9999.9994", written, "9999.999"},
+        coordinate_case{"9999.9995", too_wide, ""}, coordinate_case{"10000", too_wide, ""},
+        coordinate_case{"-999.999", written, "-999.999"}, coordinate_case{"-999.9995", too_wide, ""},
+        coordinate_case{"-1000", too_wide, ""}, coordinate_case{"1e400", too_wide, ""},
+        coordinate_case{"123456789012345678901234567890", too_wide, ""},
+        // Not numbers.
+        coordinate_case{"", not_number, ""}, coordinate_case{"-", not_number, ""},
+        coordinate_case{".", not_number, ""}, coordinate_case{"1.2.3", not_number, ""},
+        coordinate_case{"1e", not_number, ""}, coordinate_case{"1e+", not_number, ""},
+        coordinate_case{"e5", not_number, ""}, coordinate_case{"nan", not_number, ""},
+        coordinate_case{"inf", not_number, ""}, coordinate_case{"1,5", not_number, ""},
+        coordinate_case{"0x10", not_number, ""}, coordinate_case{"1.0d0", not_number, ""}));
+
+// Where a double holds the number exactly and no tie is near, the column is
+// what printf's %8.3f makes of it.
+TEST(pdb_coordinate, agrees_with_printf_away_from_ties)
+{
+    for (int thousandths = -999999; thousandths <= 9999999; thousandths += 997) {
+        for (const int extra : {0, 1, 4, 6, 9}) {
+            // The number with a fourth decimal that is not a tie.
+            const long long value = static_cast<long long>(thousandths) * 10 + (thousandths < 0 ? -extra : extra);
+            const bool negative = value < 0;
+            const unsigned long long magnitude = static_cast<unsigned long long>(negative ? -value : value);
+            const std::string token = std::string(negative ? "-" : "") + std::to_string(magnitude / 10000) + "." +
+                                      std::to_string(10000 + magnitude % 10000).substr(1);
+            char column[pdb_coordinate_width];
+            const coordinate_format result = format_pdb_coordinate(token, column);
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%8.3f", static_cast<double>(value) / 10000);
+            if (std::string_view(expected).size() > pdb_coordinate_width) {
+                EXPECT_EQ(result, coordinate_format::too_wide) << token;
+                continue;
+            }
+            ASSERT_EQ(result, coordinate_format::written) << token;
+            ASSERT_EQ(std::string_view(column, sizeof column), expected) << token;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace xyzlabel
