@@ -112,13 +112,14 @@ command_line parse_command_line(std::span<const std::string> arguments)
             options_ended = true;
             continue;
         }
+        // The system's own help switch ("/?") is acted on as --help is.
+        if (!options_ended && is_help_alias(argument)) {
+            line.help = true;
+            return line;
+        }
         if (options_ended || !looks_like_an_option(argument)) {
             line.names.push_back(argument);
             continue;
-        }
-        if (is_help_alias(argument)) {
-            line.help = true;
-            return line;
         }
         std::optional<std::string> value;
         if (const name_option_entry* option = find_name_option(argument, &value)) {

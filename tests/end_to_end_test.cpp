@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -423,7 +422,7 @@ TEST(arguments, the_systems_help_switch)
     options.arguments = {"/?"};
     const run_result run = run_program(program, folder.path(), "", options);
     if (running_on_windows()) {
-        EXPECT_EQ(run.out.substr(0, usage.size()), as_written(usage));
+        EXPECT_EQ(run.out.substr(0, as_written(usage).size()), as_written(usage));
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.status, 0);
     } else {
@@ -492,7 +491,7 @@ TEST(arguments, a_reader_that_goes_away_ends_the_run_quietly)
         if (running_on_windows()) {
             EXPECT_EQ(run.status, 1);
         } else {
-            EXPECT_EQ(run.signal, SIGPIPE);
+            EXPECT_EQ(run.signal, closed_pipe_signal());
         }
     }
 }

@@ -132,6 +132,10 @@ struct run_options {
 run_result run_program(const std::string& program, const std::filesystem::path& folder,
                        std::string_view answers, const run_options& options = {});
 
+// The signal a write to a pipe without a reader raises (SIGPIPE), or 0
+// where there is none (Windows).
+int closed_pipe_signal();
+
 // True on Windows, where some cases cannot exist and others only there.
 bool running_on_windows();
 

@@ -307,6 +307,8 @@ bool make_fifo(const fs::path& path)
     return true;
 }
 
+int closed_pipe_signal() { return SIGPIPE; }
+
 bool running_on_windows() { return false; }
 
 std::string as_written(std::string_view text) { return std::string(text); }

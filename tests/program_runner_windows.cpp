@@ -273,6 +273,8 @@ void write_pipes_while(const fs::path&, const std::string& xyz, const std::strin
 
 bool make_fifo(const fs::path&) { return false; }
 
+int closed_pipe_signal() { return 0; }
+
 bool running_on_windows() { return true; }
 
 std::string as_written(std::string_view text) { return with_crlf(text); }
