@@ -468,6 +468,23 @@ TEST(arguments, standard_output_that_is_an_input_is_refused)
     EXPECT_EQ(run.status, 1);
 }
 
+// A full disk under standard output is a failed write, told once, not a
+// reader that went away.
+TEST(arguments, a_full_standard_output_is_a_failed_write)
+{
+    if (running_on_windows())
+        GTEST_SKIP() << "no full device there";
+    temp_folder folder;
+    write_file(folder / "mol.xyz", xyz_text);
+    write_file(folder / "mol.pdb", pdb_text);
+    run_options options;
+    options.arguments = {"mol", "-"};
+    options.output_to = "/dev/full";
+    const run_result run = run_program(program, folder.path(), "", options);
+    EXPECT_EQ(run.err, "Error: cannot write 'standard output'\n");
+    EXPECT_EQ(run.status, 1);
+}
+
 // `xyzlabel mol - | head -c 100`: the reader goes away long before the end.
 // The program stops at once and says nothing, as cat does: on POSIX it ends
 // by SIGPIPE, which shells report as status 141; on Windows with status 1.
