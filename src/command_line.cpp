@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "platform.h"
 #include "run_failure.h"
 
 #include <algorithm>
@@ -27,12 +28,75 @@ const option_entry* find_option(std::string_view argument)
     return nullptr;
 }
 
+bool is_help_alias(std::string_view argument)
+{
+    const auto aliases = help_switch_aliases();
+    return std::find(aliases.begin(), aliases.end(), argument) != aliases.end();
+}
+
+// The option that takes a name, met as "-x", "--xyz" or "--xyz=FILE";
+// `*value` is set in the last form.
+const name_option_entry* find_name_option(std::string_view argument, std::optional<std::string>* value)
+{
+    for (const name_option_entry& option : name_option_table) {
+        if (argument == option.short_name || argument == option.long_name)
+            return &option;
+        if (argument.starts_with(option.long_name) && argument.size() > option.long_name.size() &&
+            argument[option.long_name.size()] == '=') {
+            *value = std::string(argument.substr(option.long_name.size() + 1));
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
 // "-h, --help", or "    --version" aligned with it.
+std::string option_names(std::string_view short_name, std::string_view long_name)
+{
+    std::string names = short_name.empty() ? "    " : std::string(short_name) + ", ";
+    names += long_name;
+    return names;
+}
+
 std::string option_names(const option_entry& option)
 {
-    std::string names = option.short_name.empty() ? "    " : std::string(option.short_name) + ", ";
-    names += option.long_name;
-    return names;
+    return option_names(option.short_name, option.long_name);
+}
+
+std::string option_names(const name_option_entry& option)
+{
+    return option_names(option.short_name, option.long_name) + " FILE";
+}
+
+bool from_standard_input(const std::optional<std::string>& name)
+{
+    return name && *name == standard_stream_name;
+}
+
+// The checks that need the whole command line: the count of names, and the
+// names that the answers cannot give when an input takes standard input.
+std::string check_names(const command_line& line)
+{
+    const bool both_named = line.xyz_name && line.pdb_name;
+    const bool output_named = line.output_name.has_value();
+    if (line.names.size() > max_names(line))
+        return "Error: too many names (try 'xyzlabel --help')\n";
+    const bool xyz_in = from_standard_input(line.xyz_name);
+    const bool pdb_in = from_standard_input(line.pdb_name);
+    if (xyz_in && pdb_in)
+        return "Error: the XYZ and PDB files cannot both be read from standard input\n";
+    if (!xyz_in && !pdb_in)
+        return {};
+    // The names without an option give the base name first, when one is
+    // needed, then the output name.
+    const bool base_needed = !both_named;
+    const bool base_missing = base_needed && line.names.empty();
+    const bool output_missing = !output_named && line.names.size() < (base_needed ? 2u : 1u);
+    if (!base_missing && !output_missing)
+        return {};
+    const std::string missing = base_missing ? (xyz_in ? "PDB file" : "XYZ file") : "output";
+    return "Error: the " + missing + " must be named when the " + (xyz_in ? "XYZ" : "PDB") +
+           " file is read from standard input (try 'xyzlabel --help')\n";
 }
 
 }  // namespace
@@ -41,13 +105,36 @@ command_line parse_command_line(std::span<const std::string> arguments)
 {
     command_line line;
     bool options_ended = false;
-    for (const std::string& argument : arguments) {
+    bool too_many = false;
+    for (auto at = arguments.begin(); at != arguments.end(); ++at) {
+        const std::string& argument = *at;
         if (!options_ended && argument == "--") {
             options_ended = true;
             continue;
         }
+        // The system's own help switch ("/?") is acted on as --help is.
+        if (!options_ended && is_help_alias(argument)) {
+            line.help = true;
+            return line;
+        }
         if (options_ended || !looks_like_an_option(argument)) {
             line.names.push_back(argument);
+            continue;
+        }
+        std::optional<std::string> value;
+        if (const name_option_entry* option = find_name_option(argument, &value)) {
+            if (!value) {
+                if (++at == arguments.end()) {
+                    line.error = format_message(
+                        "Error: option '%s' needs a file name (try 'xyzlabel --help')\n", argument);
+                    return line;
+                }
+                value = *at;
+            }
+            // A second name for the same file is one name too many.
+            if (line.*(option->name))
+                too_many = true;
+            line.*(option->name) = std::move(value);
             continue;
         }
         const option_entry* option = find_option(argument);
@@ -59,40 +146,52 @@ command_line parse_command_line(std::span<const std::string> arguments)
         if (option->ends_the_command_line)
             return line;
     }
-    if (line.names.size() > max_names)
-        line.error = "Error: too many names (try 'xyzlabel --help')\n";
+    line.error = too_many ? "Error: too many names (try 'xyzlabel --help')\n" : check_names(line);
     return line;
+}
+
+std::size_t max_names(const command_line& line)
+{
+    const std::size_t base = line.xyz_name && line.pdb_name ? 0 : 1;
+    const std::size_t output = line.output_name ? 0 : 1;
+    return base + output;
 }
 
 std::string help_text()
 {
     std::string text =
         "Usage: xyzlabel [OPTION]... [BASE [OUTPUT]]\n"
-        "Label the atoms of BASE.xyz with the names of the matching atom records of\n"
-        "BASE.pdb (the same atoms in the same order), and write the labelled listing\n"
-        "to the file OUTPUT.\n"
+        "Label each atom of an XYZ file (every frame of a trajectory) with the name\n"
+        "of the matching atom record of a PDB file, the same atoms in the same order,\n"
+        "as in  N.MET.1.A  11.104  13.207  2.100  (atom.residue.number.chain).\n"
         "\n"
-        "  xyzlabel BASE OUTPUT   takes both names; nothing is read from standard input\n"
+        "  xyzlabel BASE OUTPUT   reads BASE.xyz and BASE.pdb, writes OUTPUT\n"
         "  xyzlabel BASE          asks for OUTPUT on standard input\n"
         "  xyzlabel               asks for BASE, then for OUTPUT\n"
+        "  xyzlabel -x opt.xyz -p 1hpv.pdb opt.lab   names the files freely\n"
+        "BASE gives the inputs no option names. OUTPUT '-' is standard output.\n"
         "A name may start with '-' after '--', which ends the options.\n"
         "\n"
         "Options:\n";
     std::size_t width = 0;
+    for (const name_option_entry& option : name_option_table)
+        width = std::max(width, option_names(option).size());
     for (const option_entry& option : option_table)
         width = std::max(width, option_names(option).size());
-    for (const option_entry& option : option_table) {
-        std::string names = option_names(option);
+    const auto add = [&text, width](std::string names, std::string_view meaning) {
         names.resize(width + 2, ' ');
-        text += "  " + names + std::string(option.meaning) + "\n";
-    }
+        text += "  " + names + std::string(meaning) + "\n";
+    };
+    for (const name_option_entry& option : name_option_table)
+        add(option_names(option), option.meaning);
+    for (const option_entry& option : option_table)
+        add(option_names(option), option.meaning);
     text += "\n"
-            "Files: BASE.xyz and BASE.pdb are only read. OUTPUT is created, or emptied\n"
-            "when it exists; it may not be one of the two inputs. A run stops at the\n"
-            "first atom whose element in BASE.xyz disagrees with its record's element,\n"
+            "The inputs are only read. OUTPUT is created, or emptied when it exists; it\n"
+            "may not be an input. A run stops at the first atom whose elements disagree,\n"
             "unless --no-element-check is given (for a template from another molecule).\n"
             "Exit status: 0 when both files were worked through, 1 after an error, which\n"
-            "is told on standard error.\n";
+            "is told on standard error. More: man xyzlabel\n";
     return text;
 }
 

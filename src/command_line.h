@@ -1,11 +1,14 @@
 #ifndef XYZLABEL_COMMAND_LINE_H
 #define XYZLABEL_COMMAND_LINE_H
 
-// What the command line asks for: the help, the version, or a run with up
-// to two names, the base name and the output name (the dialogue asks for
-// those not given). Options are read as GNU tools read them: anywhere among
-// the names, and "--" ends them, so that a name may start with '-'.
+// What the command line asks for: the help, the version, or a run with its
+// names: the XYZ, PDB and output files named by options, and up to two
+// names without one, the base name (which supplies the inputs no option
+// names) and the output name; the dialogue asks for those not given.
+// Options are read as GNU tools read them: anywhere among the names, and
+// "--" ends them, so that a name may start with '-'.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +20,12 @@ struct command_line {
     bool help = false;
     bool version = false;
     bool no_element_check = false;
+    bool no_clobber = false;
+    // The names given to -x, -p and -o, as given; "-" is a standard stream.
+    std::optional<std::string> xyz_name;
+    std::optional<std::string> pdb_name;
+    std::optional<std::string> output_name;
+    // The names given without an option, in order.
     std::vector<std::string> names;
     // Not empty when the command line cannot run: the message to show, with
     // its line feed. Nothing has been opened then.
@@ -40,10 +49,31 @@ inline constexpr option_entry option_table[] = {
     {"", "--version", &command_line::version, true, "show the version and exit"},
     {"", "--no-element-check", &command_line::no_element_check, false,
      "pair the files even where their elements disagree"},
+    {"-n", "--no-clobber", &command_line::no_clobber, false, "refuse an OUTPUT that exists"},
 };
 
-// The two names a run takes; a third is an error.
-inline constexpr std::size_t max_names = 2;
+// An option that takes a file name, as "-x FILE", "--xyz FILE" or
+// "--xyz=FILE". A name given twice is one name too many.
+struct name_option_entry {
+    std::string_view short_name;
+    std::string_view long_name;
+    std::optional<std::string> command_line::*name;
+    std::string_view meaning;
+};
+
+inline constexpr name_option_entry name_option_table[] = {
+    {"-x", "--xyz", &command_line::xyz_name, "read the coordinates from FILE ('-': standard input)"},
+    {"-p", "--pdb", &command_line::pdb_name, "read the atom records from FILE ('-': standard input)"},
+    {"-o", "--output", &command_line::output_name, "write the listing to FILE ('-': standard output)"},
+};
+
+// The names a run takes without an option: the base name when an input is
+// not named by its option, and the output name when -o does not give it.
+// More is an error.
+std::size_t max_names(const command_line& line);
+
+// The name that stands for standard input or standard output.
+inline constexpr std::string_view standard_stream_name = "-";
 
 // Reads the arguments after the program's name (UTF-8).
 command_line parse_command_line(std::span<const std::string> arguments);

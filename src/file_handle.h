@@ -49,6 +49,12 @@ unique_fd open_for_reading(const std::string& name);
 // call made it (and only such a file is ever removed again).
 unique_fd open_for_writing(const std::string& name, bool& created);
 
+// Creates a new file for writing, and only a new one: when the name is
+// taken already (by a file, a link, a device), returns a closed handle with
+// `exists` true. Checking and creating are one step, so no file made in
+// between is ever written over.
+unique_fd open_new_for_writing(const std::string& name, bool& exists);
+
 // Removes a file by name; false when that failed.
 bool remove_file(const std::string& name);
 

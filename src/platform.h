@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,19 @@ void prepare_standard_streams();
 // code page, which cannot hold every name, so the arguments are taken from
 // the wide-character command line and converted as typed answers are.
 std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// Arguments that ask for the help as the system's own convention has it
+// ("/?" on Windows), besides -h and --help; none on POSIX.
+std::span<const std::string_view> help_switch_aliases();
+
+// True when the write that just failed (write_bytes returned -1) failed
+// because the reader of the pipe went away.
+bool reader_went_away();
+
+// Ends the program at once, without a message, as a command-line tool ends
+// when the reader of its output goes away: by the SIGPIPE signal on POSIX
+// (what a shell reports as status 141), with status 1 on Windows.
+[[noreturn]] void end_for_lost_reader();
 
 // True when the stream is a terminal (on Windows, a console).
 bool is_terminal(standard_stream stream);

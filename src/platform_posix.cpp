@@ -44,6 +44,30 @@ void prepare_standard_streams()
 #endif
 }
 
+std::span<const std::string_view> help_switch_aliases()
+{
+    return {};
+}
+
+bool reader_went_away()
+{
+    return errno == EPIPE;
+}
+
+void end_for_lost_reader()
+{
+    // SIGPIPE is ignored while the program runs (see above): its default
+    // action is restored, and the signal let through, so that the program
+    // ends as it would have had it not been ignored.
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    ::sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
+    std::raise(SIGPIPE);
+    ::_exit(1);
+}
+
 std::vector<std::string> command_line_arguments(int argc, char** argv)
 {
     if (argc < 1)
@@ -146,6 +170,17 @@ unique_fd open_for_writing(const std::string& name, bool& created)
     // The name is a link to nothing (or the file went away meanwhile): open
     // it as before, creating the link's target, which is then kept.
     return unique_fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+}
+
+unique_fd open_new_for_writing(const std::string& name, bool& exists)
+{
+    exists = false;
+    if (!is_usable_name(name))
+        return unique_fd();
+    // O_EXCL refuses a link too, even one to nothing.
+    unique_fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    exists = !fd.is_open() && errno == EEXIST;
+    return fd;
 }
 
 bool remove_file(const std::string& name)

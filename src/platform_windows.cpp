@@ -13,6 +13,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -179,6 +180,23 @@ void prepare_standard_streams()
     // Our own reader and writer do all line-end translation.
     for (const int fd : {0, 1, 2})
         ::_setmode(fd, _O_BINARY);
+}
+
+std::span<const std::string_view> help_switch_aliases()
+{
+    static constexpr std::string_view aliases[] = {"/?"};
+    return aliases;
+}
+
+bool reader_went_away()
+{
+    const DWORD error = ::GetLastError();
+    return errno == EPIPE || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+}
+
+void end_for_lost_reader()
+{
+    ::ExitProcess(1);
 }
 
 std::vector<std::string> command_line_arguments(int, char**)
@@ -379,6 +397,27 @@ unique_fd open_for_writing(const std::string& name, bool& created)
         created = ::GetFileType(handle) == FILE_TYPE_DISK;
     } else {
         handle = open_handle(wide, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    }
+    return adopt(handle, _O_WRONLY);
+}
+
+unique_fd open_new_for_writing(const std::string& name, bool& exists)
+{
+    exists = false;
+    std::wstring wide;
+    if (!to_system_name(name, wide))
+        return unique_fd();
+    const HANDLE handle = open_handle(wide, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        return unique_fd();
+    }
+    // A device name (NUL, CON) opens the device, which was there before.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        exists = true;
+        return unique_fd();
     }
     return adopt(handle, _O_WRONLY);
 }

@@ -89,35 +89,39 @@ file_identity identity_of(int fd, const std::string& name)
 // is full). A terminal is left out: what is written to it is shown, not
 // read back, and /dev/stdout there is a documented way to see the listing.
 struct protected_files {
-    file_identity xyz;
-    file_identity pdb;
+    // Nothing for an input read from a terminal.
+    std::optional<file_identity> xyz;
+    std::optional<file_identity> pdb;
     std::optional<file_identity> answers;
 };
+
+bool is_protected(const file_identity& output, const protected_files& inputs)
+{
+    return output == inputs.xyz || output == inputs.pdb || output == inputs.answers;
+}
 
 // Refuses an output that is one of the protected files, however its name is
 // spelled: opening it for writing would empty it before it is read.
 void refuse_input_as_output(const std::string& output_name, const file_identity& output,
                             const protected_files& inputs)
 {
-    if (output == inputs.xyz || output == inputs.pdb || output == inputs.answers)
+    if (is_protected(output, inputs))
         throw run_failure(
             format_message("Error: output file '%s' is an input file\n", output_name));
 }
 
-// The two names in turn, each from the command line when it was given there
+// The names in turn, each from the command line when it was given there
 // and asked for otherwise. Standard input is opened for a question only, so
-// a run given both names never reads it.
+// a run given every name never reads it.
 class name_source {
 public:
-    explicit name_source(std::span<const std::string> given) : given_(given) {}
+    explicit name_source(standard_stream prompts) : prompts_(prompts) {}
 
-    std::string next(std::string_view prompt, std::size_t max_length)
+    std::string next(const std::optional<std::string>& given, std::string_view prompt, std::size_t max_length)
     {
-        if (!given_.empty()) {
-            std::string name = given_.front();
-            given_ = given_.subspan(1);
-            check_name_length(name, max_length);
-            return name;
+        if (given) {
+            check_name_length(*given, max_length);
+            return *given;
         }
         const answer_position position = answers_ ? answer_position::later : answer_position::first;
         if (!answers_) {
@@ -125,63 +129,115 @@ public:
             // Each answer is limited, so the answer reader never grows.
             answers_.emplace(*input_, 4096, answer_line_length(max_output_name_length));
         }
-        return prompt_line(*answers_, prompt, max_length, position);
+        return prompt_line(*answers_, prompt, max_length, position, prompts_);
     }
 
     // True once an answer was read from standard input.
     bool asked() const { return answers_.has_value(); }
 
 private:
-    std::span<const std::string> given_;
+    standard_stream prompts_;
     std::unique_ptr<byte_source> input_;
     std::optional<line_reader> answers_;
 };
 
-int run(const command_line& line)
+// The names the command line gives, each to its place: the base name is the
+// first name without an option when an input is not named by its option,
+// and the output name is given by -o or is the name after it.
+struct given_names {
+    std::optional<std::string> base;
+    std::optional<std::string> output;
+};
+
+given_names place_names(const command_line& line)
 {
-    name_source names(line.names);
-    const std::string base_name = names.next("Filename (no extension): ", max_base_name_length);
-    const std::string xyz_name = base_name + ".xyz";
-    const std::string pdb_name = base_name + ".pdb";
-    constexpr std::string_view cannot_read = "Error: cannot open '%s' for reading\n";
-    protected_files inputs;
-    unique_fd xyz_fd = open_or_fail(xyz_name, open_mode::read, cannot_read);
-    inputs.xyz = identity_of(xyz_fd.get(), xyz_name);
-    unique_fd pdb_fd = open_or_fail(pdb_name, open_mode::read, cannot_read);
-    inputs.pdb = identity_of(pdb_fd.get(), pdb_name);
+    given_names given;
+    std::span<const std::string> names(line.names);
+    if ((!line.xyz_name || !line.pdb_name) && !names.empty()) {
+        given.base = names.front();
+        names = names.subspan(1);
+    }
+    given.output = line.output_name;
+    if (!given.output && !names.empty())
+        given.output = names.front();
+    return given;
+}
 
-    const std::string output_name = names.next("Output filename: ", max_output_name_length);
-    // Standard input is protected only when the answers came from it: a run
-    // given both names never reads it.
-    constexpr standard_stream standard_input = standard_stream::input;
-    if (names.asked() && !is_terminal(standard_input))
-        inputs.answers = identity_of(static_cast<int>(standard_input), "standard input");
-    file_identity output_identity;
-    if (identify(output_name, output_identity))
-        refuse_input_as_output(output_name, output_identity, inputs);
-    constexpr std::string_view cannot_write = "Error: cannot open '%s' for writing\n";
-    bool created = false;
-    unique_fd output_fd = open_or_fail(output_name, open_mode::write, cannot_write, &created);
-    created_file_remover remover(output_fd, output_name, created);
-    // Checked again on the open file, which is what is written: the name may
-    // have changed hands since, or had no identity to be taken by name.
-    refuse_input_as_output(output_name, identity_of(output_fd.get(), output_name), inputs);
-    if (!empty_if_regular(output_fd.get()))
-        throw run_failure(format_message(cannot_write, output_name));
+constexpr std::string_view standard_input_name = "standard input";
+constexpr std::string_view standard_output_name = "standard output";
 
-    fd_source xyz_source(xyz_fd.get(), xyz_name);
-    fd_source pdb_source(pdb_fd.get(), pdb_name);
-    std::string sink_name = output_name;
-    fd_sink output_sink(output_fd.release(), std::move(sink_name));
+// An input file, opened by its name or standing for standard input.
+struct input_file {
+    std::string name;  // as messages show it
+    unique_fd owned;
+    int fd = -1;
+    // Nothing for a terminal, which no output could overwrite.
+    std::optional<file_identity> identity;
+};
+
+// The input named by its option (`option`), or else the base name with
+// its extension.
+input_file open_input(const std::optional<std::string>& option, const std::string& base_name,
+                      std::string_view extension)
+{
+    input_file input;
+    if (option && *option == standard_stream_name) {
+        input.name = standard_input_name;
+        input.fd = static_cast<int>(standard_stream::input);
+        if (!is_terminal(standard_stream::input))
+            input.identity = identity_of(input.fd, input.name);
+        return input;
+    }
+    if (option)
+        check_name_length(*option, max_file_name_length);
+    input.name = option ? *option : base_name + std::string(extension);
+    input.owned = open_or_fail(input.name, open_mode::read, "Error: cannot open '%s' for reading\n");
+    input.fd = input.owned.get();
+    input.identity = identity_of(input.fd, input.name);
+    return input;
+}
+
+// The listing on standard output. A failed write is told as any other; a
+// reader that went away (`xyzlabel ... | head`) ends the program at once,
+// quietly, as it ends other command-line tools. Standard output is not
+// closed: it is the process's own.
+class standard_output_sink final : public byte_sink {
+public:
+    void write_all(const char* data, std::size_t size) override
+    {
+        const int fd = static_cast<int>(standard_output);
+        while (size > 0) {
+            const std::ptrdiff_t count = write_bytes(fd, data, size);
+            if (count <= 0) {
+                if (count < 0 && reader_went_away())
+                    end_for_lost_reader();
+                throw run_failure(format_message("Error: cannot write '%s'\n", standard_output_name));
+            }
+            data += count;
+            size -= static_cast<std::size_t>(count);
+        }
+    }
+
+};
+
+// Labels the atoms of `xyz_file` from `pdb_file` into `sink`: the merge, and
+// what a failure during it keeps. `remover` (nothing for standard output)
+// keeps the output file once every buffer is allocated: a run that fails
+// before that point (out of memory too) has written nothing, and leaves no
+// file it made.
+int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sink, bool check_elements,
+          created_file_remover* remover)
+{
+    fd_source xyz_source(xyz_file.fd, xyz_file.name);
+    fd_source pdb_source(pdb_file.fd, pdb_file.name);
     line_reader xyz(xyz_source);
     line_reader pdb(pdb_source);
-    output_writer out(output_sink);
-    // Every buffer is allocated now: a run that fails before this point
-    // (out of memory too) has written nothing, and leaves no file it made.
-    remover.keep();
+    output_writer out(sink);
+    if (remover != nullptr)
+        remover->keep();
     try {
         const auto frame_atoms = copy_header_lines(xyz, out);
-        merge_atom_lines(xyz, pdb, out, {xyz_name, pdb_name, !line.no_element_check}, frame_atoms);
+        merge_atom_lines(xyz, pdb, out, {xyz_file.name, pdb_file.name, check_elements}, frame_atoms);
     } catch (const run_failure& failure) {
         // Told here, while the PDB reader still holds the line it may show.
         tell(failure);
@@ -191,17 +247,76 @@ int run(const command_line& line)
         return keep_what_was_written(out);
     }
     out.close();
-    xyz_fd.reset();
-    pdb_fd.reset();
     return 0;
+}
+
+int run(const command_line& line)
+{
+    const given_names given = place_names(line);
+    // With the listing on standard output, the prompts go to standard error.
+    const bool to_standard_output = given.output && *given.output == standard_stream_name;
+    name_source names(to_standard_output ? standard_error : standard_output);
+    std::string base_name;
+    if (!line.xyz_name || !line.pdb_name)
+        base_name = names.next(given.base, "Filename (no extension): ", max_base_name_length);
+    protected_files inputs;
+    input_file xyz = open_input(line.xyz_name, base_name, ".xyz");
+    inputs.xyz = xyz.identity;
+    input_file pdb = open_input(line.pdb_name, base_name, ".pdb");
+    inputs.pdb = pdb.identity;
+
+    const std::string output_name = names.next(given.output, "Output filename: ", max_output_name_length);
+    // Standard input is protected only when the answers came from it: a run
+    // given every name never reads it.
+    constexpr standard_stream standard_input = standard_stream::input;
+    if (names.asked() && !is_terminal(standard_input))
+        inputs.answers = identity_of(static_cast<int>(standard_input), std::string(standard_input_name));
+    if (to_standard_output) {
+        // Already open, so checked as it is; a terminal only shows the listing.
+        if (!is_terminal(standard_output) &&
+            is_protected(identity_of(static_cast<int>(standard_output), std::string(standard_output_name)),
+                         inputs))
+            throw run_failure("Error: standard output is an input file\n");
+        standard_output_sink sink;
+        return label(xyz, pdb, sink, !line.no_element_check, nullptr);
+    }
+    file_identity output_identity;
+    if (identify(output_name, output_identity))
+        refuse_input_as_output(output_name, output_identity, inputs);
+    constexpr std::string_view cannot_write = "Error: cannot open '%s' for writing\n";
+    bool created = false;
+    unique_fd output_fd;
+    if (line.no_clobber) {
+        // Created new or not at all: a file that appeared since it was
+        // looked at above is refused too.
+        bool exists = false;
+        output_fd = open_new_for_writing(output_name, exists);
+        if (exists)
+            throw run_failure(format_message("Error: output file '%s' exists\n", output_name));
+        if (!output_fd.is_open())
+            throw run_failure(format_message(cannot_write, output_name));
+        created = true;
+    } else {
+        output_fd = open_or_fail(output_name, open_mode::write, cannot_write, &created);
+    }
+    created_file_remover remover(output_fd, output_name, created);
+    // Checked again on the open file, which is what is written: the name may
+    // have changed hands since, or had no identity to be taken by name.
+    refuse_input_as_output(output_name, identity_of(output_fd.get(), output_name), inputs);
+    if (!empty_if_regular(output_fd.get()))
+        throw run_failure(format_message(cannot_write, output_name));
+
+    std::string sink_name = output_name;
+    fd_sink output_sink(output_fd.release(), std::move(sink_name));
+    return label(xyz, pdb, output_sink, !line.no_element_check, &remover);
 }
 
 }  // namespace
 
 std::string prompt_line(line_reader& answers, std::string_view prompt, std::size_t max_length,
-                        answer_position position)
+                        answer_position position, standard_stream prompts)
 {
-    write_text(standard_output, prompt);
+    write_text(prompts, prompt);
     auto line = answers.next_line();
     // Notepad and Windows PowerShell 5.1 start a UTF-8 text file with a byte
     // order mark. It belongs to the file, not to the first answer; alone, it
@@ -213,8 +328,8 @@ std::string prompt_line(line_reader& answers, std::string_view prompt, std::size
     }
     // Input that ends at a prompt leaves a terminal's cursor on the prompt's
     // line: end it, so that what follows starts a line of its own.
-    if (answers.eof() && is_terminal(standard_output))
-        write_text(standard_output, "\n");
+    if (answers.eof() && is_terminal(prompts))
+        write_text(prompts, "\n");
     if (!line)
         throw run_failure("Error: no file name given\n");
     std::string_view answer = *line;

@@ -2,6 +2,7 @@
 #define XYZLABEL_RUN_DRIVER_H
 
 #include "file_handle.h"
+#include "platform.h"
 
 #include <cstddef>
 #include <string>
@@ -12,10 +13,12 @@ namespace xyzlabel {
 
 class line_reader;
 
-// The longest answers taken: a base name leaves room for the four bytes of
-// ".xyz" or ".pdb" within the 239 bytes of any file name.
-inline constexpr std::size_t max_base_name_length = 235;
-inline constexpr std::size_t max_output_name_length = 239;
+// The longest names taken: a base name leaves room for the four bytes of
+// ".xyz" or ".pdb" within the 239 bytes of any file name; a name given to
+// -x, -p or -o is a whole file name.
+inline constexpr std::size_t max_file_name_length = 239;
+inline constexpr std::size_t max_base_name_length = max_file_name_length - 4;
+inline constexpr std::size_t max_output_name_length = max_file_name_length;
 
 // Throws run_failure ("file name too long") when `name` is over
 // `max_length` bytes: the one check of a name's length, whether it was typed
@@ -25,13 +28,14 @@ void check_name_length(std::string_view name, std::size_t max_length);
 // Where an answer stands: only the first may follow a byte order mark.
 enum class answer_position { first, later };
 
-// Shows `prompt` on standard output and reads one line of `answers`, the
+// Shows `prompt` on `prompts` (standard output, or standard error when the
+// listing goes to standard output) and reads one line of `answers`, the
 // whole line without its line feed (and, for the first answer, without a
 // UTF-8 byte order mark at the start of the input). Throws run_failure when
 // the input ends before the answer's first character or the answer is over
 // `max_length` bytes.
 std::string prompt_line(line_reader& answers, std::string_view prompt, std::size_t max_length,
-                        answer_position position);
+                        answer_position position, standard_stream prompts = standard_stream::output);
 
 enum class open_mode { read, write };
 

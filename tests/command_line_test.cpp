@@ -1,7 +1,9 @@
 #include "command_line.h"
+#include "platform.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,7 +29,7 @@ std::string outcome_of(const command_line& line)
     return line.version ? "version" : "run";
 }
 
-const std::string unknown_dash_x = "Error: unknown option '-x' (try 'xyzlabel --help')\n";
+const std::string unknown_dash_q = "Error: unknown option '-q' (try 'xyzlabel --help')\n";
 const std::string too_many = "Error: too many names (try 'xyzlabel --help')\n";
 
 TEST(parse_command_line, reads_options_and_names_as_gnu_tools_do)
@@ -43,11 +45,11 @@ TEST(parse_command_line, reads_options_and_names_as_gnu_tools_do)
         {"--version", {"--version"}, "version", {}},
         {"an option after the names is still an option", {"mol", "out", "--help"}, "help", {"mol", "out"}},
         // Acted on when met, as GNU tools do: what follows is not looked at.
-        {"the help before an unknown option", {"--help", "-x"}, "help", {}},
+        {"the help before an unknown option", {"--help", "-q"}, "help", {}},
         {"the help before too many names", {"a", "b", "c", "--help"}, "help", {"a", "b", "c"}},
         {"the first of help and version wins", {"--version", "--help"}, "version", {}},
-        {"an unknown option before the help", {"-x", "--help"}, unknown_dash_x, {}},
-        {"an unknown short option", {"-x"}, unknown_dash_x, {}},
+        {"an unknown option before the help", {"-q", "--help"}, unknown_dash_q, {}},
+        {"an unknown short option", {"-q"}, unknown_dash_q, {}},
         {"an unknown long option, shown whole",
          {"--no-such-thing=1"},
          "Error: unknown option '--no-such-thing=1' (try 'xyzlabel --help')\n",
@@ -57,9 +59,9 @@ TEST(parse_command_line, reads_options_and_names_as_gnu_tools_do)
         {"no value given to a switch", {"--help=yes"},
          "Error: unknown option '--help=yes' (try 'xyzlabel --help')\n", {}},
         {"short options are not bundled", {"-hh"}, "Error: unknown option '-hh' (try 'xyzlabel --help')\n", {}},
-        {"an unknown option after the names", {"mol", "out", "-x"}, unknown_dash_x, {"mol", "out"}},
+        {"an unknown option after the names", {"mol", "out", "-q"}, unknown_dash_q, {"mol", "out"}},
         {"a third name", {"a", "b", "c"}, too_many, {"a", "b", "c"}},
-        {"an unknown option is told before too many names", {"a", "b", "c", "-x"}, unknown_dash_x, {"a", "b", "c"}},
+        {"an unknown option is told before too many names", {"a", "b", "c", "-q"}, unknown_dash_q, {"a", "b", "c"}},
         {"-- ends the options", {"--", "-mol", "--help"}, "run", {"-mol", "--help"}},
         {"-- between the names", {"mol", "--", "-out"}, "run", {"mol", "-out"}},
         {"a second -- is a name", {"--", "--"}, "run", {"--"}},
@@ -74,6 +76,92 @@ TEST(parse_command_line, reads_options_and_names_as_gnu_tools_do)
     }
 }
 
+// The names a run is given: by option, and without one.
+struct name_case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string outcome;  // as parse_case's
+    std::optional<std::string> xyz;
+    std::optional<std::string> pdb;
+    std::optional<std::string> output;
+    std::vector<std::string> names;
+};
+
+std::string missing_value(const std::string& option)
+{
+    return "Error: option '" + option + "' needs a file name (try 'xyzlabel --help')\n";
+}
+
+std::string must_be_named(const std::string& what, const std::string& input)
+{
+    return "Error: the " + what + " must be named when the " + input +
+           " file is read from standard input (try 'xyzlabel --help')\n";
+}
+
+TEST(parse_command_line, reads_the_names_given_to_options)
+{
+    const std::nullopt_t none = std::nullopt;
+    const name_case cases[] = {
+        {"short forms", {"-x", "a.xyz", "-p", "b.pdb", "-o", "c"}, "run", "a.xyz", "b.pdb", "c", {}},
+        {"long forms", {"--xyz", "a.xyz", "--pdb", "b.pdb", "--output", "c"}, "run", "a.xyz", "b.pdb", "c", {}},
+        {"= forms", {"--xyz=a.xyz", "--pdb=b.pdb", "--output=c"}, "run", "a.xyz", "b.pdb", "c", {}},
+        {"a value may start with '-'", {"-x", "-a", "-p", "--b", "-o", "-"}, "run", "-a", "--b", "-", {}},
+        {"an empty value after =", {"--xyz=", "-p", "b", "c"}, "run", "", "b", none, {"c"}},
+        {"a base name and one input named", {"-p", "1hpv.pdb", "opt", "out.lab"}, "run", none, "1hpv.pdb", none,
+         {"opt", "out.lab"}},
+        {"both inputs named: a lone name is the output", {"-x", "opt.xyz", "-p", "1hpv.pdb", "opt.lab"}, "run",
+         "opt.xyz", "1hpv.pdb", none, {"opt.lab"}},
+        {"both inputs named, no output: asked for", {"-x", "a", "-p", "b"}, "run", "a", "b", none, {}},
+        {"-o and a base name", {"-o", "out", "mol"}, "run", none, none, "out", {"mol"}},
+        {"-o and two names", {"-o", "out", "mol", "out2"}, too_many, none, none, "out", {"mol", "out2"}},
+        {"both inputs and two names", {"-x", "a", "-p", "b", "c", "d"}, too_many, "a", "b", none, {"c", "d"}},
+        {"both inputs, -o and a name", {"-x", "a", "-p", "b", "-o", "c", "d"}, too_many, "a", "b", "c", {"d"}},
+        {"-o twice", {"-o", "c", "--output=d", "mol"}, too_many, none, none, "d", {"mol"}},
+        {"-x twice", {"-x", "a", "-x", "b"}, too_many, "b", none, none, {}},
+        {"a missing value", {"mol", "-o"}, missing_value("-o"), none, none, none, {"mol"}},
+        {"a missing long value", {"--pdb"}, missing_value("--pdb"), none, none, none, {}},
+        {"after --, an option is a name", {"--", "-x", "a"}, "run", none, none, none, {"-x", "a"}},
+        {"-n and --no-clobber", {"-n", "--no-clobber", "mol", "out"}, "run", none, none, none, {"mol", "out"}},
+        {"the XYZ file from standard input", {"-x", "-", "mol", "out"}, "run", "-", none, none, {"mol", "out"}},
+        {"the XYZ file from standard input, no PDB file", {"-x", "-", "-o", "out"},
+         must_be_named("PDB file", "XYZ"), "-", none, "out", {}},
+        {"the XYZ file from standard input, no output", {"-x", "-", "mol"}, must_be_named("output", "XYZ"), "-",
+         none, none, {"mol"}},
+        {"the PDB file from standard input, no output", {"-x", "a", "-p", "-"}, must_be_named("output", "PDB"),
+         "a", "-", none, {}},
+        {"the PDB file from standard input, no XYZ file", {"-p", "-"}, must_be_named("XYZ file", "PDB"), none,
+         "-", none, {}},
+        {"both from standard input", {"-x", "-", "-p", "-", "out"},
+         "Error: the XYZ and PDB files cannot both be read from standard input\n", "-", "-", none, {"out"}},
+        {"a base name '-' is a base name", {"-", "out"}, "run", none, none, none, {"-", "out"}},
+    };
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const command_line line = parse_command_line(c.arguments);
+        EXPECT_EQ(outcome_of(line), c.outcome);
+        if (line.error.empty() || line.error == too_many) {
+            EXPECT_EQ(line.xyz_name, c.xyz);
+            EXPECT_EQ(line.pdb_name, c.pdb);
+            EXPECT_EQ(line.output_name, c.output);
+            EXPECT_EQ(line.names, c.names);
+        }
+    }
+    EXPECT_TRUE(parse_command_line(std::vector<std::string>{"-n"}).no_clobber);
+    EXPECT_FALSE(parse_command_line(std::vector<std::string>{"mol"}).no_clobber);
+}
+
+TEST(parse_command_line, takes_the_systems_own_help_switch)
+{
+    const command_line line = parse_command_line(std::vector<std::string>{"/?"});
+    // "/?" names no file on Windows; elsewhere it is a name like any other.
+    if (help_switch_aliases().empty()) {
+        EXPECT_EQ(outcome_of(line), "run");
+        EXPECT_EQ(line.names, std::vector<std::string>{"/?"});
+    } else {
+        EXPECT_EQ(outcome_of(line), "help");
+    }
+}
+
 TEST(help_text, shows_every_form_and_every_option_within_80_columns)
 {
     const std::string help = help_text();
@@ -83,6 +171,15 @@ TEST(help_text, shows_every_form_and_every_option_within_80_columns)
         EXPECT_NE(help.find(option.long_name), std::string::npos) << option.long_name;
         EXPECT_NE(help.find(option.meaning), std::string::npos) << option.long_name;
     }
+    for (const name_option_entry& option : name_option_table) {
+        EXPECT_NE(help.find(std::string(option.short_name) + ", " + std::string(option.long_name) + " FILE"),
+                  std::string::npos)
+            << option.long_name;
+        EXPECT_NE(help.find(option.meaning), std::string::npos) << option.long_name;
+    }
+    // What a label looks like, trajectories, and where to read more.
+    for (const char* text : {"N.MET.1.A", "trajectory", "man xyzlabel"})
+        EXPECT_NE(help.find(text), std::string::npos) << text;
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);)
         EXPECT_LE(line.size(), 79u) << line;

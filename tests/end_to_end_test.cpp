@@ -321,6 +321,198 @@ INSTANTIATE_TEST_SUITE_P(
                       false, "Error: cannot open 'nowhere/" + cafe + "' for writing\n", 1, "nowhere",
                       std::nullopt}));
 
+// --- Names given to options, and the standard streams -----------------------
+
+// A QM program's XYZ file and a structure's PDB file, of different names.
+const std::vector<std::pair<std::string, std::string>> opt_and_entry = {{"opt.xyz", xyz_text},
+                                                                         {"1hpv.pdb", pdb_text}};
+const std::string missing_output_value = "Error: option '-o' needs a file name (try 'xyzlabel --help')\n";
+const std::string output_for_standard_input =
+    "Error: the output must be named when the XYZ file is read from standard input (try 'xyzlabel --help')\n";
+const std::string two_frames = xyz_text + xyz_text;
+
+INSTANTIATE_TEST_SUITE_P(
+    name_options, argument_table,
+    ::testing::Values(
+        argument_case{"-x, -p and -o", {"-x", "opt.xyz", "-p", "1hpv.pdb", "-o", "opt.lab"}, opt_and_entry,
+                      other_answers, "", false, "", 0, "opt.lab", listing},
+        argument_case{"the long forms with =", {"--xyz=opt.xyz", "--pdb=1hpv.pdb", "--output=opt.lab"},
+                      opt_and_entry, other_answers, "", false, "", 0, "opt.lab", listing},
+        argument_case{"the long forms with the name after them",
+                      {"--output", "opt.lab", "--xyz", "opt.xyz", "--pdb", "1hpv.pdb"}, opt_and_entry,
+                      other_answers, "", false, "", 0, "opt.lab", listing},
+        argument_case{"both inputs named: a lone name is the output", {"-x", "opt.xyz", "-p", "1hpv.pdb", "opt.lab"},
+                      opt_and_entry, other_answers, "", false, "", 0, "opt.lab", listing},
+        argument_case{"both inputs named: only the output is asked for", {"-x", "opt.xyz", "-p", "1hpv.pdb"},
+                      opt_and_entry, "opt.lab\n", "Output filename: ", false, "", 0, "opt.lab", listing},
+        argument_case{"the base name gives the XYZ file", {"-p", "1hpv.pdb", "opt", "opt.lab"}, opt_and_entry,
+                      other_answers, "", false, "", 0, "opt.lab", listing},
+        argument_case{"the base name gives the PDB file", {"-x", "opt.xyz", "1hpv", "opt.lab"}, opt_and_entry,
+                      other_answers, "", false, "", 0, "opt.lab", listing},
+        argument_case{"the base name asked for, the output given by -o", {"-p", "1hpv.pdb", "-o", "opt.lab"},
+                      opt_and_entry, "opt\n", first_prompt, false, "", 0, "opt.lab", listing},
+        argument_case{"a name given to an option is used as given",
+                      {"-x", "opt", "-p", "1hpv.pdb", "opt.lab"}, opt_and_entry, "", "", false,
+                      "Error: cannot open 'opt' for reading\n", 1, "opt.lab", std::nullopt},
+        argument_case{"an output given twice", {"-o", "a.lab", "mol", "b.lab"}, molecule, other_answers, "", false,
+                      too_many_names, 1, "a.lab", std::nullopt},
+        argument_case{"-o given twice", {"-o", "a.lab", "-o", "b.lab", "mol"}, molecule, other_answers, "",
+                      false, too_many_names, 1, "b.lab", std::nullopt},
+        argument_case{"both inputs named and two names", {"-x", "opt.xyz", "-p", "1hpv.pdb", "opt", "opt.lab"},
+                      opt_and_entry, other_answers, "", false, too_many_names, 1, "opt.lab", std::nullopt},
+        argument_case{"a missing value", {"mol", "-o"}, molecule, other_answers, "", false, missing_output_value,
+                      1, "mol.lab", std::nullopt},
+        argument_case{"the output names an input through an option",
+                      {"-x", "opt.xyz", "-p", "1hpv.pdb", "-o", "./opt.xyz"}, opt_and_entry, "", "", false,
+                      "Error: output file './opt.xyz' is an input file\n", 1, "opt.xyz", xyz_text},
+        argument_case{"the output names the input an option named", {"-p", "1hpv.pdb", "opt", "1hpv.pdb"},
+                      opt_and_entry, "", "", false, "Error: output file '1hpv.pdb' is an input file\n", 1,
+                      "1hpv.pdb", pdb_text},
+        argument_case{"a name given to -x has the limit of a whole name",
+                      {"-x", long_output, "-p", "1hpv.pdb", "out"}, opt_and_entry, "", "", false,
+                      "Error: cannot open '" + long_output + "' for reading\n", 1, "out", std::nullopt},
+        argument_case{"a name given to -p over that limit", {"-p", long_output + "o", "opt", "out"}, opt_and_entry,
+                      "", "", false, "Error: file name too long (at most 239 bytes)\n", 1, "out", std::nullopt},
+        argument_case{"the XYZ file from standard input, the listing to standard output",
+                      {"-x", "-", "-p", "1hpv.pdb", "-"}, opt_and_entry, xyz_text, listing, false, "", 0, "-",
+                      std::nullopt},
+        argument_case{"the XYZ file from standard input into a named output", {"-x", "-", "1hpv", "opt.lab"},
+                      opt_and_entry, xyz_text, "", false, "", 0, "opt.lab", listing},
+        argument_case{"the XYZ file from standard input and no output named", {"-x", "-", "-p", "1hpv.pdb"},
+                      opt_and_entry, xyz_text, "", false, output_for_standard_input, 1, "-", std::nullopt},
+        argument_case{"the PDB file from standard input", {"-p", "-", "opt", "opt.lab"}, opt_and_entry, pdb_text,
+                      "", false, "", 0, "opt.lab", listing},
+        // A file on standard input is read again for each frame, as by name.
+        argument_case{"the PDB file from standard input, two frames", {"-p", "-", "opt", "opt.lab"},
+                      {{"opt.xyz", two_frames}}, pdb_text, "", false, "", 0, "opt.lab", listing + listing},
+        argument_case{"both inputs from standard input", {"-x", "-", "-p", "-", "out"}, molecule, xyz_text, "",
+                      false, "Error: the XYZ and PDB files cannot both be read from standard input\n", 1, "out",
+                      std::nullopt},
+        argument_case{"the listing to standard output", {"mol", "-"}, molecule, other_answers, listing, false, "",
+                      0, "-", std::nullopt},
+        argument_case{"with the listing on standard output the prompt goes to standard error", {"-o", "-"},
+                      molecule, "mol\n", listing, false, first_prompt, 0, "-", std::nullopt},
+        argument_case{"a typed '-' is a file name", {"mol"}, molecule, "-\n", "Output filename: ", false, "", 0,
+                      "-", listing},
+        argument_case{"--no-clobber and an existing output",
+                      {"--no-clobber", "mol", "mol.lab"},
+                      {molecule[0], molecule[1], {"mol.lab", "old"}},
+                      "",
+                      "",
+                      false,
+                      "Error: output file 'mol.lab' exists\n",
+                      1,
+                      "mol.lab",
+                      "old"},
+        argument_case{"-n and a typed output that exists", {"-n", "mol"},
+                      {molecule[0], molecule[1], {"mol.lab", "old"}}, "mol.lab\n", "Output filename: ", false,
+                      "Error: output file 'mol.lab' exists\n", 1, "mol.lab", "old"},
+        argument_case{"-n and a new output", {"-n", "mol", "mol.lab"}, molecule, "", "", false, "", 0, "mol.lab",
+                      listing},
+        argument_case{"-n and standard output", {"-n", "mol", "-"}, molecule, "", listing, false, "", 0, "-",
+                      std::nullopt},
+        argument_case{"without -n an existing output is written over", {"mol", "mol.lab"},
+                      {molecule[0], molecule[1], {"mol.lab", "old"}}, "", "", false, "", 0, "mol.lab",
+                      listing}));
+
+TEST(arguments, the_systems_help_switch)
+{
+    temp_folder folder;
+    run_options options;
+    options.arguments = {"/?"};
+    const run_result run = run_program(program, folder.path(), "", options);
+    if (running_on_windows()) {
+        EXPECT_EQ(run.out.substr(0, as_written(usage).size()), as_written(usage));
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+    } else {
+        // A base name like any other.
+        EXPECT_EQ(run.err, "Error: cannot open '/?.xyz' for reading\n");
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+// A pipe is read once: the second frame finds nothing to read again, and the
+// first frame's listing stays.
+TEST(arguments, a_pdb_file_from_a_pipe_serves_one_frame)
+{
+    temp_folder folder;
+    write_file(folder / "opt.xyz", xyz_text);
+    write_file(folder / "two.xyz", two_frames);
+    run_options options;
+    options.answers_from = answers_source::pipe;
+    options.arguments = {"-p", "-", "opt", "-"};
+    const run_result one = run_program(program, folder.path(), pdb_text, options);
+    EXPECT_EQ(one.out, as_written(listing));
+    EXPECT_EQ(one.err, "");
+    EXPECT_EQ(one.status, 0);
+    options.arguments = {"-p", "-", "two", "two.lab"};
+    const run_result two = run_program(program, folder.path(), pdb_text, options);
+    EXPECT_EQ(two.err, as_written("Error: cannot read 'standard input'\n"));
+    EXPECT_EQ(two.status, 1);
+    EXPECT_EQ(read_file(folder / "two.lab"), as_written(listing));
+}
+
+TEST(arguments, standard_output_that_is_an_input_is_refused)
+{
+    if (running_on_windows())
+        GTEST_SKIP() << "the runner cannot send standard output to a file of the folder there";
+    temp_folder folder;
+    write_file(folder / "mol.xyz", xyz_text);
+    write_file(folder / "mol.pdb", pdb_text);
+    run_options options;
+    options.arguments = {"-x", "-", "-p", "mol.pdb", "-"};
+    options.output_to = name_of(folder / "mol.pdb");
+    const run_result run = run_program(program, folder.path(), xyz_text, options);
+    EXPECT_EQ(run.err, "Error: standard output is an input file\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// A full disk under standard output is a failed write, told once, not a
+// reader that went away.
+TEST(arguments, a_full_standard_output_is_a_failed_write)
+{
+    if (running_on_windows())
+        GTEST_SKIP() << "no full device there";
+    temp_folder folder;
+    write_file(folder / "mol.xyz", xyz_text);
+    write_file(folder / "mol.pdb", pdb_text);
+    run_options options;
+    options.arguments = {"mol", "-"};
+    options.output_to = "/dev/full";
+    const run_result run = run_program(program, folder.path(), "", options);
+    EXPECT_EQ(run.err, "Error: cannot write 'standard output'\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// `xyzlabel mol - | head -c 100`: the reader goes away long before the end.
+// The program stops at once and says nothing, as cat does: on POSIX it ends
+// by SIGPIPE, which shells report as status 141; on Windows with status 1.
+TEST(arguments, a_reader_that_goes_away_ends_the_run_quietly)
+{
+    temp_folder folder;
+    std::string frames;
+    for (int frame = 0; frame < 20000; ++frame)
+        frames += xyz_text;
+    write_file(folder / "mol.xyz", frames);
+    write_file(folder / "mol.pdb", pdb_text);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"mol", "-"}, std::vector<std::string>{"-x", "mol.xyz", "-p", "mol.pdb", "-o", "-"}}) {
+        SCOPED_TRACE(arguments.back());
+        run_options options;
+        options.arguments = arguments;
+        options.output_reader_takes = 100;
+        const run_result run = run_program(program, folder.path(), "", options);
+        EXPECT_EQ(run.out, as_written(listing + listing + listing).substr(0, 100));
+        EXPECT_EQ(run.err, "");
+        if (running_on_windows()) {
+            EXPECT_EQ(run.status, 1);
+        } else {
+            EXPECT_EQ(run.signal, closed_pipe_signal());
+        }
+    }
+}
+
 // --- Elements -----------------------------------------------------------------
 
 // The same atoms in another order, as a writer that sorts them gives: the

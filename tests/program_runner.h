@@ -74,6 +74,7 @@ struct run_result {
     std::string err;       // standard error: the messages
     std::string terminal;  // what reached the terminal, when a stream was on one
     int status = -1;       // exit status, or -1 when the program did not exit
+    int signal = 0;        // the signal that ended the program (POSIX), or 0
 };
 
 // Where standard input, which carries the answers, comes from.
@@ -117,6 +118,10 @@ struct run_options {
     // Standard output to this file (such as /dev/full) instead of being
     // captured.
     std::string output_to;
+    // Standard output a pipe whose reader takes at most this many bytes,
+    // into `out`, then closes its end, as `xyzlabel ... | head -c N` does;
+    // 0 captures it all as usual.
+    std::size_t output_reader_takes = 0;
     // The arguments after the program's name, UTF-8. On Windows they are
     // quoted into the command line as the C runtime splits it.
     std::vector<std::string> arguments;
@@ -126,6 +131,10 @@ struct run_options {
 // terminal (on Windows, without a console) unless `options` ask for one.
 run_result run_program(const std::string& program, const std::filesystem::path& folder,
                        std::string_view answers, const run_options& options = {});
+
+// The signal a write to a pipe without a reader raises (SIGPIPE), or 0
+// where there is none (Windows).
+int closed_pipe_signal();
 
 // True on Windows, where some cases cannot exist and others only there.
 bool running_on_windows();

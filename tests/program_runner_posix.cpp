@@ -159,6 +159,9 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
     if (answers_on_terminal)
         terminal->type(answers);
     const int pipe_fd = options.answers_from == answers_source::pipe ? pipe_holding(answers) : -1;
+    int output_pipe[2] = {-1, -1};
+    if (options.output_reader_takes != 0 && ::pipe2(output_pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
     std::vector<const char*> argv{program.c_str()};
     for (const std::string& argument : options.arguments)
         argv.push_back(argument.c_str());
@@ -171,9 +174,9 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
         const int in_fd =
             open_answers(options, in, folder_file, answers, pipe_fd, terminal ? terminal->slave() : -1);
         const std::string& out_path = options.output_to.empty() ? out : options.output_to;
-        const int out_fd = options.output_on_terminal
-                               ? terminal->slave()
-                               : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out_fd = options.output_on_terminal    ? terminal->slave()
+                           : options.output_reader_takes != 0 ? output_pipe[1]
+                                                              : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err_fd = options.errors_on_terminal
                                ? terminal->slave()
                                : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -198,6 +201,21 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
     if (pipe_fd >= 0)
         ::close(pipe_fd);
     run_result result;
+    if (options.output_reader_takes != 0) {
+        ::close(output_pipe[1]);
+        char bytes[4096];
+        while (result.out.size() < options.output_reader_takes) {
+            const std::size_t wanted = std::min(sizeof bytes, options.output_reader_takes - result.out.size());
+            const ssize_t count = ::read(output_pipe[0], bytes, wanted);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            result.out.append(bytes, static_cast<std::size_t>(count));
+        }
+        // The reader goes away, with the rest of the output unread.
+        ::close(output_pipe[0]);
+    }
     if (terminal) {
         terminal->close_slave();
         result.terminal = terminal->read_all();
@@ -207,11 +225,12 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
         if (errno != EINTR)
             throw std::runtime_error("waitpid failed");
     }
-    if (!options.output_on_terminal && options.output_to.empty())
+    if (!options.output_on_terminal && options.output_to.empty() && options.output_reader_takes == 0)
         result.out = read_file(out);
     if (!options.errors_on_terminal)
         result.err = read_file(err);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    result.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
     return result;
 }
 
@@ -287,6 +306,8 @@ bool make_fifo(const fs::path& path)
         throw std::runtime_error("mkfifo failed");
     return true;
 }
+
+int closed_pipe_signal() { return SIGPIPE; }
 
 bool running_on_windows() { return false; }
 

@@ -143,7 +143,19 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
     run_result result;
     {
         const handle_closer in {open_answers(options, folder, streams / "in", answers)};
-        const handle_closer out {open_inherited(streams / "out", GENERIC_WRITE, CREATE_ALWAYS)};
+        // Standard output into a file, or into a pipe whose reader goes away.
+        HANDLE output_read_end = nullptr;
+        HANDLE output_write_end = nullptr;
+        if (options.output_reader_takes != 0) {
+            SECURITY_ATTRIBUTES inherited {sizeof inherited, nullptr, TRUE};
+            if (!::CreatePipe(&output_read_end, &output_write_end, &inherited, 65536) ||
+                !::SetHandleInformation(output_read_end, HANDLE_FLAG_INHERIT, 0))
+                throw std::runtime_error("cannot make a pipe");
+        }
+        handle_closer reader {output_read_end};
+        handle_closer out {options.output_reader_takes != 0
+                               ? output_write_end
+                               : open_inherited(streams / "out", GENERIC_WRITE, CREATE_ALWAYS)};
         const handle_closer err {open_inherited(streams / "err", GENERIC_WRITE, CREATE_ALWAYS)};
 
         STARTUPINFOW startup {};
@@ -160,13 +172,31 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
             throw std::runtime_error("cannot start " + program);
         const handle_closer thread {process.hThread};
         const handle_closer child {process.hProcess};
+        if (options.output_reader_takes != 0) {
+            // Only the program holds the write end now: the pipe ends with it.
+            ::CloseHandle(out.handle);
+            out.handle = nullptr;
+            char bytes[4096];
+            while (result.out.size() < options.output_reader_takes) {
+                DWORD count = 0;
+                const auto wanted =
+                    static_cast<DWORD>(std::min(sizeof bytes, options.output_reader_takes - result.out.size()));
+                if (!::ReadFile(reader.handle, bytes, wanted, &count, nullptr) || count == 0)
+                    break;
+                result.out.append(bytes, count);
+            }
+            // The reader goes away, with the rest of the output unread.
+            ::CloseHandle(reader.handle);
+            reader.handle = nullptr;
+        }
         DWORD status = 0;
         if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
             !::GetExitCodeProcess(process.hProcess, &status))
             throw std::runtime_error("cannot wait for " + program);
         result.status = static_cast<int>(status);
     }
-    result.out = read_file(streams / "out");
+    if (options.output_reader_takes == 0)
+        result.out = read_file(streams / "out");
     result.err = read_file(streams / "err");
     return result;
 }
@@ -242,6 +272,8 @@ void write_pipes_while(const fs::path&, const std::string& xyz, const std::strin
 }
 
 bool make_fifo(const fs::path&) { return false; }
+
+int closed_pipe_signal() { return 0; }
 
 bool running_on_windows() { return true; }
 
