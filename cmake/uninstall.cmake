@@ -10,6 +10,8 @@
 # prefix, it says which and stops. Without a manifest (nothing was installed
 # from this build folder, or it was uninstalled already) it says so and
 # removes nothing.
+cmake_minimum_required(VERSION 3.25)
+
 if(NOT MANIFEST OR NOT PREFIX)
     message(FATAL_ERROR "usage: cmake -DMANIFEST=FILE -DPREFIX=DIR -P uninstall.cmake")
 endif()
