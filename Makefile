@@ -8,8 +8,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all configure build demo test test-sanitize bench fuzz install package clean \
-        windows test-windows package-windows
+.PHONY: all configure build demo test test-sanitize bench fuzz install uninstall package clean \
+        windows test-windows package-windows mingw-w64-check wine-check
 
 all: build
 
@@ -127,6 +127,13 @@ fuzz-run: fuzz
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
+# Removes the files that the last `make install` from BUILD_DIR put under
+# DESTDIR and PREFIX, as CMake listed them in BUILD_DIR/install_manifest.txt
+# (cmake/uninstall.cmake).
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(BUILD_DIR)/install_manifest.txt" -DPREFIX="$(PREFIX)" \
+	    -P cmake/uninstall.cmake
+
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB && cpack -G TGZ
 
@@ -140,7 +147,24 @@ WINDOWS_DIR ?= build-windows
 WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
     -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 
-windows:
+# Without the cross-compiler (or Wine, for the tests), say what to install
+# rather than let CMake fail on the toolchain.
+mingw-w64-check:
+	@if ! command -v x86_64-w64-mingw32-g++-posix > /dev/null 2>&1 && \
+	    ! command -v x86_64-w64-mingw32-g++ > /dev/null 2>&1; then \
+	    echo "The Windows program is cross-built with MinGW-w64, which is not installed." >&2; \
+	    echo "Install it (Debian, Ubuntu: sudo apt-get install mingw-w64) and run make again." >&2; \
+	    exit 1; \
+	fi
+
+wine-check:
+	@if ! command -v wine > /dev/null 2>&1; then \
+	    echo "make test-windows runs the tests under Wine, which is not installed." >&2; \
+	    echo "Install it (Debian, Ubuntu: sudo apt-get install wine wine64) and run make test-windows again." >&2; \
+	    exit 1; \
+	fi
+
+windows: mingw-w64-check
 	$(WINDOWS_CMAKE) -DXYZLABEL_BUILD_TESTS=OFF
 	cmake --build $(WINDOWS_DIR) --parallel $(JOBS)
 
@@ -151,7 +175,7 @@ windows:
 # once more before it counts as failed: Wine itself fails a start now and then.
 WINE_ENV = WINEPREFIX="$(abspath $(WINDOWS_DIR))/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-test-windows:
+test-windows: mingw-w64-check wine-check
 	$(WINDOWS_CMAKE) -DXYZLABEL_BUILD_TESTS=ON
 	cmake --build $(WINDOWS_DIR) --parallel $(JOBS)
 	mkdir -p "$(WINDOWS_DIR)/wine"

@@ -9,8 +9,12 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 # The compilers with the POSIX thread model, whose C++ library has std::mutex
 # (GoogleTest needs it; the program itself uses no threads).
 set(mingw_prefix x86_64-w64-mingw32)
-find_program(CMAKE_CXX_COMPILER NAMES ${mingw_prefix}-g++-posix ${mingw_prefix}-g++ REQUIRED)
-find_program(CMAKE_C_COMPILER NAMES ${mingw_prefix}-gcc-posix ${mingw_prefix}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${mingw_prefix}-g++-posix ${mingw_prefix}-g++)
+find_program(CMAKE_C_COMPILER NAMES ${mingw_prefix}-gcc-posix ${mingw_prefix}-gcc)
+if(NOT CMAKE_CXX_COMPILER OR NOT CMAKE_C_COMPILER)
+    message(FATAL_ERROR "${mingw_prefix}-g++ and -gcc are needed to cross-build the Windows program: "
+                        "apt-get install mingw-w64")
+endif()
 find_program(CMAKE_RC_COMPILER NAMES ${mingw_prefix}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})

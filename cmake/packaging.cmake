@@ -57,8 +57,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "xyzlabel reads a molecule stored twice, as XYZ coordinates and as PDB atom\n"
     "records in the same order, and writes the XYZ file again with each atom's\n"
     "element symbol replaced by a label naming the atom, its residue, the\n"
-    "residue number and the chain (such as CA.ALA.1.A). It asks for the file\n"
-    "names on standard input, so it can be used interactively or from a script.")
+    "residue number and the chain (such as CA.ALA.1.A), every frame of a\n"
+    "trajectory alike. The file names are given as arguments, and only those\n"
+    "not given are asked for on standard input; the XYZ file may come from a\n"
+    "pipe and the listing may go to standard output.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_STRIP_FILES ON)
 

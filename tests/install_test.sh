@@ -2,11 +2,14 @@
 # Installs the build into a temporary DESTDIR, checks the layout, runs the
 # installed program on the installed example molecule and compares its
 # output with the installed expected listing, byte for byte, and runs its
-# --help and --version. Runs the example commands of the README, the
-# documents and the manual page as shown, and checks that the README and
-# docs/formats.md show no command of the program that is not run here. Also
-# checks the manual page: installed, carrying the version, and (when man is
-# available) rendering without warnings.
+# --help and --version. Runs the example commands of the README (its recipes
+# from real work included; those that need Open Babel only when obabel is
+# installed), the documents and the manual page as shown, and checks that the
+# README and docs/formats.md show no command of the program that is not run
+# here. Checks the search paths the README sets after an install to a
+# prefix, and that `make uninstall` removes every file installed, and only
+# under the prefix given. Also checks the manual page: installed, carrying the
+# version, and (when man is available) rendering without warnings.
 #
 # Usage: install_test.sh CMAKE BUILD_DIR VERSION [CONFIG]
 set -euo pipefail
@@ -28,7 +31,19 @@ fail() {
 }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/xyzlabel-install-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+# The install below writes the build folder's install_manifest.txt, which
+# `make uninstall` reads: the one of the user's own install is put back.
+manifest=$build_dir/install_manifest.txt
+restore_manifest() {
+    if [ -f "$scratch/install_manifest.txt" ]; then
+        cp "$scratch/install_manifest.txt" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
+    rm -rf "$scratch"
+}
+[ ! -f "$manifest" ] || cp "$manifest" "$scratch/install_manifest.txt"
+trap restore_manifest EXIT
 
 prefix=/opt/xyzlabel-test
 root=$scratch/root
@@ -119,12 +134,24 @@ shown_in() {  # shown_in "DOCUMENT..." FILE-OF-LINES
     done < "$2"
 }
 # Not in a pipeline: a failure counted in a subshell would be lost.
-run_example() {  # run_example "DOCUMENT...": runs the script on standard input
+# Its standard output is kept in $scratch/example.out; a script whose last
+# command fails by design (diff, when the files differ) gives its STATUS.
+run_example() {  # run_example "DOCUMENT..." [STATUS]: runs the script on standard input
+    local script=$scratch/example.sh status=0
+    cat > "$script"
+    shown_in "$1" "$script"
+    (cd "$scratch/examples" && PATH=$installed/bin:$PATH bash -euo pipefail "$script") \
+        > "$scratch/example.out" || status=$?
+    [ "$status" -eq "${2:-0}" ] ||
+        fail "the example commands ended with status $status: $(cat "$script")"
+}
+# For commands that need a program that is not installed: they must be
+# shown all the same, and count as run.
+skip_example() {  # skip_example "DOCUMENT..." REASON: the script on standard input
     local script=$scratch/example.sh
     cat > "$script"
     shown_in "$1" "$script"
-    (cd "$scratch/examples" && PATH=$installed/bin:$PATH bash -euo pipefail "$script") ||
-        fail "the example commands failed: $(cat "$script")"
+    echo "note: $2; not run: $(tr '\n' ';' < "$script")" >&2
 }
 if [ -x "$program" ]; then
     mkdir "$scratch/examples"
@@ -151,6 +178,23 @@ EXAMPLE
         fail "the interactive example failed"
     [ "$(cat "$scratch/prompts")" = "Filename (no extension): Output filename: " ] ||
         fail "the interactive example shows other prompts: $(cat "$scratch/prompts")"
+
+    # The search paths the README sets after `make install PREFIX=$HOME/.local`,
+    # for a home whose .local is the installed prefix: the program and its
+    # manual page are then found in the same shell.
+    mkdir "$scratch/home"
+    ln -s "$installed" "$scratch/home/.local"
+    cat > "$scratch/paths.sh" <<'EXAMPLE'
+export PATH="$HOME/.local/bin:$PATH"
+export MANPATH="$HOME/.local/share/man:${MANPATH-}"
+EXAMPLE
+    shown_in README.md "$scratch/paths.sh"
+    found=$(env -u MANPATH HOME="$scratch/home" PATH=/usr/bin:/bin bash -c \
+        'source "$1" && command -v xyzlabel && { ! command -v man > /dev/null || man -w xyzlabel; }' \
+        bash "$scratch/paths.sh") || fail "the README's search paths do not find the program: $found"
+    [ "$found" = "$scratch/home/.local/bin/xyzlabel" ] ||
+        [ "$found" = "$scratch/home/.local/bin/xyzlabel"$'\n'"$scratch/home/.local/share/man/man1/xyzlabel.1" ] ||
+        fail "the README's search paths find: $found"
 
     # A made-up entry with the records a real one has around its atoms, and
     # two models, given as it is: the first model labels the atoms.
@@ -182,7 +226,7 @@ ENTRY
         fail "the entry given as it is gives other labels: $(cat "$scratch/examples/entry.lab")"
 
     # Every frame of the trajectory example.
-    run_example "docs/formats.md page" <<'EXAMPLE'
+    run_example docs/formats.md <<'EXAMPLE'
 examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
 cp "$examples/trajectory.xyz" "$examples/trajectory.pdb" .
 xyzlabel trajectory trajectory.lab
@@ -202,6 +246,65 @@ EXAMPLE
         cmp -s "$scratch/entry.lab" "$scratch/examples/entry.lab" &&
         cmp -s "$scratch/examples/trajectory.lab" "$docs/examples/trajectory.lab" ||
         fail "the loop over the folder did not label every molecule"
+
+    # The README's recipes from real work, in the folder of the examples
+    # above, the bundled molecules standing in for real files. A QM
+    # optimisation named as xtb names it, labelled from a PDB file of another
+    # name: the listing of the trajectory example.
+    run_example "README.md page" <<'EXAMPLE'
+examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
+cp "$examples/trajectory.xyz" xtbopt.log
+cp "$examples/trajectory.pdb" glycine.pdb
+xyzlabel -x xtbopt.log -p glycine.pdb opt.lab
+EXAMPLE
+    cmp -s "$scratch/examples/opt.lab" "$docs/examples/trajectory.lab" ||
+        fail "the QM optimisation recipe did not give the trajectory's listing"
+    # The first step against the last: diff ends with status 1 as they differ.
+    run_example README.md 1 <<'EXAMPLE'
+diff <(sed -n 3,12p opt.lab) <(tail -n 10 opt.lab)
+EXAMPLE
+    grep -q '^> N\.GLY\.1\.A ' "$scratch/example.out" ||
+        fail "the comparison of the first and last steps shows: $(cat "$scratch/example.out")"
+    run_example README.md <<'EXAMPLE'
+awk 'NR > 2 && $1 ~ /\.SER\.3\./ { print NR - 2 }' tripeptide.lab | paste -sd, -
+EXAMPLE
+    [ "$(cat "$scratch/example.out")" = 10,11,12,13,14,15,16 ] &&
+        grep -qF '`10,11,12,13,14,15,16`' "$source_dir/README.md" ||
+        fail "the atoms of serine 3 are not those the README shows: $(cat "$scratch/example.out")"
+    # An MD engine's trajectory, one atom followed through its frames.
+    run_example README.md <<'EXAMPLE'
+examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
+cp "$examples/trajectory.xyz" run-pos-1.xyz
+xyzlabel -x run-pos-1.xyz -p glycine.pdb run.lab
+grep '^CA\.GLY\.1\.A ' run.lab
+EXAMPLE
+    cmp -s "$scratch/examples/run.lab" "$docs/examples/trajectory.lab" &&
+        [ "$(grep -c '^CA\.GLY\.1\.A ' "$scratch/example.out")" -eq 3 ] ||
+        fail "the MD recipe did not label the trajectory or follow its alpha carbon"
+    # An entry converted with Open Babel, from a file and through a pipe: the
+    # example assembly is written in Open Babel's layout, so the atom lines
+    # of the listing are those of its expected one.
+    obabel_entry='examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
+cp "$examples/assembly.pdb" 1abc.pdb
+obabel 1abc.pdb -oxyz -O 1abc.xyz
+xyzlabel 1abc 1abc.lab'
+    obabel_pipe='obabel 1abc.pdb -oxyz | xyzlabel -x - -p 1abc.pdb -o 1abc.lab
+xyzlabel 1abc - | head -n 4'
+    if command -v obabel > /dev/null 2>&1; then
+        run_example README.md <<<"$obabel_entry"
+        tail -n +3 "$docs/examples/assembly.lab" > "$scratch/assembly-atoms.lab"
+        tail -n +3 "$scratch/examples/1abc.lab" | cmp -s - "$scratch/assembly-atoms.lab" ||
+            fail "the entry converted with Open Babel gives other atom lines"
+        mv "$scratch/examples/1abc.lab" "$scratch/1abc-from-file.lab"
+        run_example "README.md page" <<<"$obabel_pipe"
+        cmp -s "$scratch/1abc-from-file.lab" "$scratch/examples/1abc.lab" ||
+            fail "the listing through a pipe differs from the one from the file"
+        head -n 4 "$scratch/1abc-from-file.lab" | cmp -s - "$scratch/example.out" ||
+            fail "the listing on standard output does not start as the file: $(cat "$scratch/example.out")"
+    else
+        skip_example README.md "obabel is not installed (Debian package openbabel)" <<<"$obabel_entry"
+        skip_example "README.md page" "obabel is not installed (Debian package openbabel)" <<<"$obabel_pipe"
+    fi
 
     # Every command of the program that the README or docs/formats.md shows
     # in a shell block is one of those run above.
@@ -231,6 +334,31 @@ if [ -f "$page" ]; then
     else
         echo "note: man is not installed; the manual page was not rendered" >&2
     fi
+fi
+
+# make uninstall: refused for a prefix other than the install's, which it
+# names, with nothing removed; then every installed file removed, and the
+# program's own documentation folders, leaving only the shared folders,
+# empty; then, with nothing left to uninstall, a note and status 0.
+if command -v make > /dev/null 2>&1; then
+    uninstall() {  # uninstall PREFIX: make uninstall from the build folder, into $scratch/uninstall.log
+        DESTDIR= make -s -C "$source_dir" uninstall BUILD_DIR="$build_dir" PREFIX="$1" \
+            DESTDIR="$root" > "$scratch/uninstall.log" 2>&1
+    }
+    if uninstall /opt/elsewhere || ! grep -q "PREFIX=$prefix" "$scratch/uninstall.log"; then
+        fail "make uninstall with another prefix: $(cat "$scratch/uninstall.log")"
+    fi
+    [ -x "$program" ] || fail "make uninstall with another prefix removed the program"
+    uninstall "$prefix" || fail "make uninstall failed: $(cat "$scratch/uninstall.log")"
+    left=$(cd "$root" && find . ! -type d)
+    [ -z "$left" ] || fail "make uninstall left: $left"
+    [ ! -e "$docs" ] || fail "make uninstall left the folder share/doc/xyzlabel"
+    [ -d "$installed/bin" ] || fail "make uninstall removed the shared folder bin"
+    if ! uninstall "$prefix" || ! grep -q '^Nothing to uninstall' "$scratch/uninstall.log"; then
+        fail "make uninstall with nothing installed: $(cat "$scratch/uninstall.log")"
+    fi
+else
+    echo "note: make is not installed; make uninstall was not tried" >&2
 fi
 
 if [ "$failures" -gt 0 ]; then

@@ -94,8 +94,10 @@ if [ ${#emulator[@]} -gt 0 ] && [ -f "$readme" ]; then
     done
     printf 'tripeptide\r\nfrom-file.out\r\n' > "$work/answers.txt"
     commands=('..\xyzlabel.exe tripeptide tripeptide.out'
+              '..\xyzlabel.exe -x tripeptide.xyz -p tripeptide.pdb -o named.out'
               '..\xyzlabel.exe "my molecule" "my molecule.lab"'
               '..\xyzlabel.exe -- -mol -mol.lab'
+              '..\xyzlabel.exe /?'
               '..\xyzlabel.exe --version'
               '..\xyzlabel.exe < answers.txt')
     rm -f "$work/tripeptide.out"
@@ -109,12 +111,14 @@ if [ ${#emulator[@]} -gt 0 ] && [ -f "$readme" ]; then
     (cd "$work" && "${emulator[@]}" cmd /c commands.bat > "$scratch/cmd.out" 2> "$scratch/cmd.err") ||
         status=$?
     [ "$status" -eq 0 ] || fail "the commands of README.txt ended with status $status: $(cat "$scratch/cmd.err")"
-    for output in tripeptide.out "my molecule.lab" -mol.lab from-file.out; do
+    for output in tripeptide.out named.out "my molecule.lab" -mol.lab from-file.out; do
         cmp -s "$scratch/tripeptide.lab.crlf" "$work/$output" ||
             fail "the commands of README.txt did not write $output as expected"
     done
     grep -q "^xyzlabel $version"$'\r'"\$" "$scratch/cmd.out" ||
         fail "..\\xyzlabel.exe --version did not show the version: $(cat "$scratch/cmd.out")"
+    grep -q '^Usage: xyzlabel ' "$scratch/cmd.out" ||
+        fail "..\\xyzlabel.exe /? did not show the help: $(cat "$scratch/cmd.out")"
 fi
 
 if [ "$failures" -gt 0 ]; then
