@@ -1,9 +1,11 @@
 // Microbenchmarks of the per-line work: scanning a PDB atom record, writing
 // one labelled output line (with LF or CR LF line ends), and splitting a block of text into lines.
 
-#include "line_formats.h"
 #include "line_reader.h"
+#include "listing_writer.h"
 #include "output_writer.h"
+#include "pdb_record_reader.h"
+#include "xyz_line_reader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,12 +15,13 @@
 //   trajectory and the elements of each pair included.
 
 #include "crlf.h"
-#include "line_formats.h"
 #include "line_reader.h"
+#include "listing_writer.h"
 #include "merge_loop.h"
 #include "output_writer.h"
 #include "pdb_line_model.h"
 #include "run_failure.h"
+#include "xyz_line_reader.h"
 
 #include <algorithm>
 #include <cstddef>

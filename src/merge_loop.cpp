@@ -1,9 +1,12 @@
 #include "merge_loop.h"
 
-#include "line_formats.h"
+#include "elements.h"
 #include "line_reader.h"
+#include "listing_writer.h"
 #include "output_writer.h"
+#include "pdb_record_reader.h"
 #include "run_failure.h"
+#include "xyz_line_reader.h"
 
 #include <limits>
 #include <string>
