@@ -1,6 +1,7 @@
 #include "listing_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace xyzlabel {
@@ -30,8 +31,11 @@ void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::str
     constexpr std::size_t touched = 4 * field_block + 3 + field_block;
     constexpr std::size_t field_blanks = 32;
     static_assert(touched >= field_blanks && field_blanks >= label_field_width + 1);
-    const bool short_fields = std::max({fields.atom_name.size(), fields.residue_name.size(),
-                                        fields.residue_seq.size(), fields.chain_id.size()}) <= field_block;
+    // Every field shorter than field_block (a field of exactly that many
+    // bytes takes the other path, which writes the same).
+    static_assert(std::has_single_bit(field_block));
+    const bool short_fields = ((fields.atom_name.size() | fields.residue_name.size() | fields.residue_seq.size() |
+                                fields.chain_id.size()) & ~(field_block - 1)) == 0;
     char* const to = short_fields ? out.reserve(touched + coordinates.size()) : nullptr;
     if (to != nullptr) {
         std::memset(to, ' ', field_blanks);

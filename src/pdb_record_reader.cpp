@@ -177,6 +177,7 @@ std::string_view record_name(std::string_view line)
 
 // Columns 31-54 hold x, y and z as "%8.3f" writes them.
 constexpr std::size_t fixed_record_length = 54;
+static_assert(fixed_record_length >= 32 + 22);
 constexpr std::size_t coordinates_offset = 30;
 constexpr std::size_t coordinate_width = 8;
 
@@ -293,22 +294,21 @@ inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fi
     if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
         return false;
     const char* const text = line.data();
-    // Columns 31-46 and 39-54, overlapping, each two whole coordinates of
-    // eight columns (bit i for column i of the 16): in each, columns 1-3
-    // hold blanks, then a minus or not, then digits; column 5 the full stop;
-    // the others digits. A blank or a minus after a byte that is not a
+    // The masks of columns 23-54, the last 32 bytes of the shortest record:
+    // bits 8-31 are the three coordinates of eight columns. In each, columns
+    // 1-3 hold blanks, then a minus or not, then digits; column 5 the full
+    // stop; the others digits. A blank or a minus after a byte that is not a
     // blank is out of order.
-    constexpr std::uint32_t whole_part = 0x0707, after_first = 0x0606, stop_column = 0x1010;
-    const auto well_formed = [](const char* bytes) {
-        const std::uint32_t blank = simd::equals<16>(bytes, ' ');
-        const std::uint32_t blank_or_minus = blank | simd::equals<16>(bytes, '-');
-        const std::uint32_t allowed = (simd::digits<16>(bytes) & ~stop_column) |
-                                      (blank_or_minus & whole_part) |
-                                      (simd::equals<16>(bytes, '.') & stop_column);
-        const std::uint32_t out_of_order = blank_or_minus & ~(blank << 1) & after_first;
-        return allowed & ~out_of_order;
-    };
-    if ((well_formed(text + coordinates_offset) & well_formed(text + fixed_record_length - 16)) != 0xffff)
+    const char* const last_columns = text + fixed_record_length - 32;
+    constexpr std::uint32_t coordinates = 0xffffff00, whole_part = 0x07070700,
+                            after_first = 0x06060600, stop_column = 0x10101000;
+    const std::uint32_t blank = simd::equals<32>(last_columns, ' ');
+    const std::uint32_t blank_or_minus = blank | simd::equals<32>(last_columns, '-');
+    const std::uint32_t allowed = (simd::digits<32>(last_columns) & ~stop_column) |
+                                  (blank_or_minus & whole_part) |
+                                  (simd::equals<32>(last_columns, '.') & stop_column);
+    const std::uint32_t out_of_order = blank_or_minus & ~(blank << 1) & after_first;
+    if ((allowed & ~out_of_order & coordinates) != coordinates)
         return false;
 
     // A NUL byte before the coordinates ends the line there.
