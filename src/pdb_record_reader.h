@@ -63,14 +63,15 @@ pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields);
 namespace detail {
 // When `line` is a fixed-column atom record (see read_pdb_line), stores its
 // fields and returns true. The first reads the line one byte at a time; the
-// second, which read_pdb_line uses, from SSE2 bit masks where the processor
-// has them. Both are here so that the tests hold them to the same cases.
+// second, which read_pdb_line uses, from the byte masks of simd_masks.h.
+// Both are here so that the tests hold them to the same cases.
 bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields);
 bool read_fixed_columns(std::string_view line, pdb_atom_fields& fields);
 
-// parse_pdb_atom_line's rule one byte at a time, for any line; the masks of
-// the line's first 32 bytes, which parse_pdb_atom_line reads where they hold
-// the six tokens, are held to it by the tests.
+// parse_pdb_atom_line's rule one byte at a time, for any line. Where the
+// line's first 32 bytes hold its first six tokens and no NUL,
+// parse_pdb_atom_line reads them from their byte masks instead; the tests
+// hold the two to the same lines. Neither reads past the end of `line`.
 int parse_pdb_atom_line_bytewise(std::string_view line, pdb_atom_fields& fields);
 }  // namespace detail
 
