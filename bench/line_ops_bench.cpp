@@ -87,7 +87,7 @@ void write_output_line(benchmark::State& state)
     output_writer out(sink, std::size_t{1} << 17, state.range(0) != 0 ? line_end::crlf : line_end::lf);
     std::size_t i = 0;
     for (auto _ : state) {
-        write_atom_line(out, fields[i], xyz_coordinates(xyz_line));
+        write_atom_line(out, fields[i], xyz_coordinates(xyz_line), xyz_element_columns);
         i = (i + 1) % sample_lines;
     }
     out.flush();

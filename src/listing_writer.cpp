@@ -21,7 +21,8 @@ void compose_atom_label(const pdb_atom_fields& fields, atom_label& label)
     label.size_ = static_cast<std::size_t>(out - label.text_);
 }
 
-void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::string_view coordinates)
+void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::string_view coordinates,
+                     std::size_t element_field)
 {
     // The label's field is laid with blanks, and each label field is then
     // copied over it as one block of field_block bytes; the bytes copied
@@ -52,24 +53,27 @@ void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::str
         *end++ = '.';
         put(fields.chain_id);
         std::memset(end, ' ', field_block);
-        char* const coordinates_at = to + std::max(static_cast<std::size_t>(end - to), label_field_width) + 1;
+        const std::size_t width = element_field + label_field_extra;
+        char* const coordinates_at = to + std::max(static_cast<std::size_t>(end - to), width) + 1;
         copy_bytes(coordinates_at, coordinates.data(), coordinates.size());
         out.commit(coordinates_at + coordinates.size());
         return;
     }
     atom_label label;
     compose_atom_label(fields, label);
-    write_atom_line(out, label, coordinates);
+    write_atom_line(out, label, coordinates, element_field);
 }
 
-void write_atom_line(output_writer& out, const atom_label& label, std::string_view coordinates)
+void write_atom_line(output_writer& out, const atom_label& label, std::string_view coordinates,
+                     std::size_t element_field)
 {
     const std::string_view text = label.view();
-    const std::size_t field = std::max(text.size(), label_field_width);
+    const std::size_t width = element_field + label_field_extra;
+    const std::size_t field = std::max(text.size(), width);
     if (char* to = out.reserve(field + 1 + coordinates.size())) {
         static_assert(label_field_width + 1 <= atom_label::blank_run);
-        if (text.size() <= label_field_width) {
-            std::memcpy(to, label.text_, label_field_width + 1);
+        if (text.size() <= width) {
+            std::memcpy(to, label.text_, width + 1);
         } else {
             copy_bytes(to, text.data(), text.size());
             to[text.size()] = ' ';

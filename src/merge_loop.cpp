@@ -149,7 +149,7 @@ std::optional<frame_start> merge_frame(xyz_position& xyz, pdb_atom_records& reco
         if (settings.check_elements && !elements_agree(atom.element_token, fields))
             report_element_mismatch(settings, xyz.line_number, atom.element_token, records.line_number(),
                                     fields.element);
-        write_atom_line(out, fields, atom.coordinates);
+        write_atom_line(out, fields, atom.coordinates, atom.element_field);
     }
     return std::nullopt;
 }

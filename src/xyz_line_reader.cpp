@@ -57,11 +57,11 @@ xyz_atom_line detail::split_xyz_atom_line_bytewise(std::string_view line)
     const auto token_offset = static_cast<std::size_t>(token_start - begin);
     const auto token_length = static_cast<std::size_t>(token_end - token_start);
     const char* const limit = begin + std::min(line.size(), xyz_element_columns);
-    const bool second_token_early = token_end < limit && skip_white_space(token_end, limit) != limit;
+    const char* const second_token = token_end < limit ? skip_white_space(token_end, limit) : limit;
     const std::size_t element_field =
-        second_token_early ? static_cast<std::size_t>(token_end - begin) : xyz_element_columns;
+        second_token != limit ? static_cast<std::size_t>(second_token - begin) : xyz_element_columns;
     return {line.substr(token_offset, token_length),
-            line.size() > element_field ? line.substr(element_field) : std::string_view()};
+            line.size() > element_field ? line.substr(element_field) : std::string_view(), element_field};
 }
 
 xyz_atom_line split_xyz_atom_line(std::string_view line)
@@ -81,11 +81,15 @@ xyz_atom_line split_xyz_atom_line(std::string_view line)
     const auto token_end = static_cast<std::size_t>(std::countr_zero(after_first));
     constexpr std::uint32_t element_columns = (1u << xyz_element_columns) - 1;
     const std::uint32_t starts = token_bytes & ~(token_bytes << 1) & element_columns;
-    // Two tokens start within the element columns: the field ends with the first.
-    const std::size_t element_field = (starts & (starts - 1)) != 0 ? token_end : xyz_element_columns;
+    // Two tokens start within the element columns: the field ends where the
+    // second starts.
+    const std::uint32_t later_starts = starts & (starts - 1);
+    const std::size_t element_field =
+        later_starts != 0 ? static_cast<std::size_t>(std::countr_zero(later_starts)) : xyz_element_columns;
     const char* const text = line.data();
     return {{text + token_start, token_end - token_start},
-            {text + element_field, line.size() - element_field}};
+            {text + element_field, line.size() - element_field},
+            element_field};
 }
 
 }  // namespace xyzlabel

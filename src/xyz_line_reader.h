@@ -28,15 +28,18 @@ inline constexpr std::size_t xyz_element_columns = 10;
 // byte is an ordinary byte). When a second token starts within columns 1 to
 // 10, as it does in files whose coordinates are not padded to column 11
 // ("H 0 0 0", "C   -12.345 ..."), cutting at column 10 would cut into the
-// coordinates: the element field is then the line up to the end of its first
-// token. Otherwise it is columns 1 to 10, and a line of ten characters or
-// fewer carries no coordinates: the result is then empty.
+// coordinates: the element field is then the line up to that second token,
+// the white space before it included. Otherwise it is columns 1 to 10, and a
+// line of ten characters or fewer carries no coordinates: the result is then
+// empty.
 //
 // split_xyz_atom_line gives them with the line's first token, which names
-// the atom's element (xyz_element_number).
+// the atom's element (xyz_element_number), and the width of the element
+// field, where the coordinates start in the line.
 struct xyz_atom_line {
     std::string_view element_token;
     std::string_view coordinates;
+    std::size_t element_field = xyz_element_columns;
 };
 xyz_atom_line split_xyz_atom_line(std::string_view xyz_line);
 

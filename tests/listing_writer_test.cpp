@@ -39,11 +39,11 @@ struct atom_line_case {
 
 std::ostream& operator<<(std::ostream& os, const atom_line_case& c) { return os << c.what; }
 
-std::string written_atom_line(const atom_label& label, std::string_view coordinates)
+std::string written_atom_line(const atom_label& label, const xyz_atom_line& atom)
 {
     string_sink sink;
     output_writer out(sink, 64);
-    write_atom_line(out, label, coordinates);
+    write_atom_line(out, label, atom.coordinates, atom.element_field);
     out.flush();
     return sink.text;
 }
@@ -55,14 +55,25 @@ TEST_P(atom_line_table, writes_the_label_field_then_the_coordinates_as_spelled)
     const atom_line_case& c = GetParam();
     atom_label label;
     compose_atom_label({c.label_atom, "R", "A", "1"}, label);
-    const std::string_view coordinates = xyz_coordinates(c.xyz_line);
+    const xyz_atom_line atom = split_xyz_atom_line(c.xyz_line);
+    EXPECT_EQ(atom.coordinates, xyz_coordinates(c.xyz_line));
     EXPECT_EQ(has_xyz_coordinates(c.xyz_line), !c.expected.empty());
-    EXPECT_EQ(coordinates.empty() ? "" : written_atom_line(label, coordinates),
+    EXPECT_EQ(atom.coordinates.empty() ? "" : written_atom_line(label, atom),
               with_native_line_ends(c.expected));
 }
 
 // The label field: "N.R.1.A" filled to 19 columns, then a blank.
 const std::string field = "N.R.1.A             ";
+
+// The label field of a line whose coordinates start at column `s` before
+// column 11: "N.R.1.A" filled to s + 8 columns, then a blank, so that the
+// coordinates land at column s + 10.
+std::string field_before(std::size_t s)
+{
+    std::string label = "N.R.1.A";
+    label.resize(s + 8, ' ');
+    return label + " ";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     element_padded_to_ten_columns, atom_line_table,
@@ -90,41 +101,46 @@ INSTANTIATE_TEST_SUITE_P(
                        "C         " + std::string(300, '5') + "\n",
                        field + std::string(300, '5') + "\n"}));
 
-// Layouts whose coordinates start before column 11: every byte after the
-// first token is carried, white space included, whatever the line's length.
+// Layouts whose coordinates start before column 11, at column s: the label
+// field takes the columns up to s, nine more and a blank, so every byte from
+// the coordinates on is kept and lands ten columns right of where it stood,
+// as on lines that follow the ten-column field.
 INSTANTIATE_TEST_SUITE_P(
     coordinates_before_column_11, atom_line_table,
     ::testing::Values(
         atom_line_case{"%-3s%15.5f: a sign in column 10", "N",
                        "N        -12.34500       3.45600     -78.90100\n",
-                       field + "        -12.34500       3.45600     -78.90100\n"},
+                       field_before(10) + "-12.34500       3.45600     -78.90100\n"},
         atom_line_case{"%-3s%15.5f: a digit in column 10", "N",
                        "C        123.45600    -103.20000       0.50000\n",
-                       field + "        123.45600    -103.20000       0.50000\n"},
+                       field_before(10) + "123.45600    -103.20000       0.50000\n"},
         atom_line_case{"%-3s%15.5f: x under 10 starts at column 11, cut there as before", "N",
                        "N         -2.34500       3.45600      -7.89000\n",
                        field + "-2.34500       3.45600      -7.89000\n"},
         atom_line_case{"%-2s %22.15f", "N",
                        "C      -1.234567890123450     0.000000000000000    12.500000000000000\n",
-                       field + "      -1.234567890123450     0.000000000000000    12.500000000000000\n"},
+                       field_before(8) + "-1.234567890123450     0.000000000000000    12.500000000000000\n"},
         atom_line_case{"a second token starting at column 10", "N", "C        1.0 2.0\n",
-                       field + "        1.0 2.0\n"},
-        atom_line_case{"hand-written, shorter than eleven", "N", "H 0 0 0\n", field + " 0 0 0\n"},
-        atom_line_case{"ten characters, two tokens", "N", "H 1.0 2.0\n", field + " 1.0 2.0\n"},
-        atom_line_case{"eleven characters, two tokens", "N", "H  1.0 2.0\n", field + "  1.0 2.0\n"},
+                       field_before(10) + "1.0 2.0\n"},
+        atom_line_case{"hand-written, shorter than eleven", "N", "H 0 0 0\n", field_before(3) + "0 0 0\n"},
+        atom_line_case{"ten characters, two tokens", "N", "H 1.0 2.0\n", field_before(3) + "1.0 2.0\n"},
+        atom_line_case{"eleven characters, two tokens", "N", "H  1.0 2.0\n", field_before(4) + "1.0 2.0\n"},
         atom_line_case{"tab-separated", "N", "O\t-1.5\t22.25\t-333.125\n",
-                       field + "\t-1.5\t22.25\t-333.125\n"},
+                       field_before(3) + "-1.5\t22.25\t-333.125\n"},
         atom_line_case{"blanks before the element", "N", "  C  -1.5 2.5 3.5\n",
-                       field + "  -1.5 2.5 3.5\n"},
+                       field_before(6) + "-1.5 2.5 3.5\n"},
         atom_line_case{"a lone carriage return is white space", "N", "H\r1.0 2.0\n",
-                       field + "\r1.0 2.0\n"},
+                       field_before(3) + "1.0 2.0\n"},
         atom_line_case{"a NUL byte in the first token is part of it", "N",
-                       "C\0 -11.0 2.0 3.0\n"s, field + " -11.0 2.0 3.0\n"},
+                       "C\0 -11.0 2.0 3.0\n"s, field_before(4) + "-11.0 2.0 3.0\n"},
         atom_line_case{"a NUL byte alone is a token", "N", "C \0 -11.0 2.0\n"s,
-                       field + " \0 -11.0 2.0\n"s},
-        atom_line_case{"no line feed at the end of the file", "N", "H 0 0 0", field + " 0 0 0"},
+                       field_before(3) + "\0 -11.0 2.0\n"s},
+        atom_line_case{"no line feed at the end of the file", "N", "H 0 0 0", field_before(3) + "0 0 0"},
+        atom_line_case{"a label that just fills its field", "N1234", "H 0 0 0\n", "N1234.R.1.A 0 0 0\n"},
+        atom_line_case{"a label longer than its field is written whole", "N12345", "H 0 0 0\n",
+                       "N12345.R.1.A 0 0 0\n"},
         atom_line_case{"a label over 19 bytes", "N12345678901234", "H -1 -2 -3\n",
-                       "N12345678901234.R.1.A  -1 -2 -3\n"}));
+                       "N12345678901234.R.1.A -1 -2 -3\n"}));
 
 // The white-space-separated tokens of a text.
 std::vector<std::string_view> tokens_of(std::string_view text)
@@ -141,9 +157,10 @@ std::vector<std::string_view> tokens_of(std::string_view text)
 
 // Random lines of element-like tokens, numbers and every kind of white space:
 // the element token is the line's first token; where a second token starts
-// within the first ten columns, the tokens of the written line after its
-// label are exactly the line's tokens after its first; elsewhere the line is
-// cut at column 10 as before.
+// within the first ten columns, the coordinates start there and are written
+// ten columns right of where they stood, and the tokens of the written line
+// after its label are exactly the line's tokens after its first; elsewhere
+// the line is cut at column 10 as before.
 TEST(xyz_coordinates, random_lines_lose_no_token_after_the_element)
 {
     std::mt19937 random(20261214);
@@ -171,7 +188,15 @@ TEST(xyz_coordinates, random_lines_lose_no_token_after_the_element)
             continue;
         }
         ASSERT_EQ(coordinates.data() + coordinates.size(), line.data() + line.size());
-        const std::string written = written_atom_line(label, coordinates);
+        // The coordinates start with the second token and stand ten columns
+        // right of where they stood, after a label that fits its field.
+        const auto second_token = static_cast<std::size_t>(tokens[1].data() - line.data());
+        ASSERT_EQ(coordinates.data(), tokens[1].data()) << ::testing::PrintToString(line);
+        const std::string written = written_atom_line(label, atom);
+        if (label.view().size() <= second_token + 9) {
+            ASSERT_EQ(written.substr(second_token + 10), with_native_line_ends(std::string(coordinates)))
+                << ::testing::PrintToString(line);
+        }
         std::vector<std::string_view> written_tokens = tokens_of(written);
         ASSERT_FALSE(written_tokens.empty());
         EXPECT_EQ(written_tokens.front(), label.view());
@@ -193,7 +218,8 @@ struct padded_line {
     std::string_view view;
 };
 
-std::string written_fields_line(std::string_view record, std::string_view coordinates, bool by_label)
+std::string written_fields_line(std::string_view record, std::string_view coordinates, std::size_t element_field,
+                                bool by_label)
 {
     pdb_atom_fields fields;
     EXPECT_EQ(read_pdb_line(record, fields), pdb_line_kind::atom) << record;
@@ -202,9 +228,9 @@ std::string written_fields_line(std::string_view record, std::string_view coordi
     if (by_label) {
         atom_label label;
         compose_atom_label(fields, label);
-        write_atom_line(out, label, coordinates);
+        write_atom_line(out, label, coordinates, element_field);
     } else {
-        write_atom_line(out, fields, coordinates);
+        write_atom_line(out, fields, coordinates, element_field);
     }
     out.flush();
     return sink.text;
@@ -229,9 +255,11 @@ TEST(write_atom_line, fields_copied_as_blocks_give_the_composed_label)
         const padded_line line(record);
         for (const std::string coordinates : {"\n", "  1.0 2.0 3.0\n", "-1.5"}) {
             const padded_line xyz(coordinates);
-            const std::string written = written_fields_line(line.view, xyz.view, false);
-            EXPECT_EQ(written, written_fields_line(line.view, xyz.view, true)) << record;
-            EXPECT_EQ(written.find('#'), std::string::npos) << record;
+            for (const std::size_t element_field : {2, 10}) {
+                const std::string written = written_fields_line(line.view, xyz.view, element_field, false);
+                EXPECT_EQ(written, written_fields_line(line.view, xyz.view, element_field, true)) << record;
+                EXPECT_EQ(written.find('#'), std::string::npos) << record;
+            }
         }
     }
 }
