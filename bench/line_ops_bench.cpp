@@ -1,9 +1,11 @@
 // Microbenchmarks of the per-line work: scanning a PDB atom record, writing
 // one labelled output line (with LF or CR LF line ends), and splitting a block of text into lines.
 
-#include "line_formats.h"
 #include "line_reader.h"
+#include "listing_writer.h"
 #include "output_writer.h"
+#include "pdb_record_reader.h"
+#include "xyz_line_reader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,7 +87,7 @@ void write_output_line(benchmark::State& state)
     output_writer out(sink, std::size_t{1} << 17, state.range(0) != 0 ? line_end::crlf : line_end::lf);
     std::size_t i = 0;
     for (auto _ : state) {
-        write_atom_line(out, fields[i], xyz_coordinates(xyz_line));
+        write_atom_line(out, fields[i], xyz_coordinates(xyz_line), xyz_element_columns);
         i = (i + 1) % sample_lines;
     }
     out.flush();

@@ -10,17 +10,19 @@
 // - every line and every end-of-file indicator of the reader, and its lines
 //   when it cuts them at a maximum length;
 // - what each XYZ line carries into the output, and that a line whose
-//   coordinates are not padded to column 11 loses no byte of them;
+//   coordinates are not padded to column 11 loses no byte of them and moves
+//   them ten columns right, as every other line;
 // - the output, the exit status and the message of the run, frames of a
 //   trajectory and the elements of each pair included.
 
 #include "crlf.h"
-#include "line_formats.h"
 #include "line_reader.h"
+#include "listing_writer.h"
 #include "merge_loop.h"
 #include "output_writer.h"
 #include "pdb_line_model.h"
 #include "run_failure.h"
+#include "xyz_line_reader.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -122,15 +124,20 @@ std::vector<std::string_view> xyz_tokens(std::string_view line)
     return tokens;
 }
 
-// The model's coordinates of an XYZ atom line: after the first token when a
-// second token starts within the first ten columns, else after column 10;
-// empty when the line carries none.
-std::string_view model_coordinates(std::string_view line)
+// The model's element field of an XYZ atom line: up to the second token when
+// it starts within the first ten columns, else ten columns.
+std::size_t model_element_field(std::string_view line)
 {
     const auto spans = xyz_token_spans(line);
-    if (spans.size() >= 2 && spans[1].first < 10)
-        return line.substr(spans[0].second);
-    return line.size() > 10 ? line.substr(10) : std::string_view();
+    return spans.size() >= 2 && spans[1].first < 10 ? spans[1].first : 10;
+}
+
+// The model's coordinates: the line after its element field; empty when the
+// line carries none.
+std::string_view model_coordinates(std::string_view line)
+{
+    const std::size_t field = model_element_field(line);
+    return line.size() > field ? line.substr(field) : std::string_view();
 }
 
 // Every line of `data` taken as an XYZ atom line: the program's coordinates
@@ -144,7 +151,7 @@ void check_atom_lines(std::string_view data)
     for (const model_line& line : split_lines(data)) {
         const xyzlabel::xyz_atom_line atom = xyzlabel::split_xyz_atom_line(line.text);
         const std::string_view coordinates = atom.coordinates;
-        if (coordinates != model_coordinates(line.text))
+        if (coordinates != model_coordinates(line.text) || atom.element_field != model_element_field(line.text))
             fail("coordinates of an XYZ atom line");
         const auto tokens = xyz_tokens(line.text);
         if (atom.element_token != (tokens.empty() ? std::string_view() : tokens.front()))
@@ -155,7 +162,7 @@ void check_atom_lines(std::string_view data)
         xyzlabel::string_sink sink;
         {
             xyzlabel::output_writer out(sink, 7, xyzlabel::line_end::lf);
-            xyzlabel::write_atom_line(out, label, coordinates);
+            xyzlabel::write_atom_line(out, label, coordinates, atom.element_field);
             out.flush();
         }
         auto written = xyz_tokens(sink.text);
@@ -268,9 +275,12 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
                 return fail_with("Error: element mismatch: line " + std::to_string(xyz_line_number) +
                                  " of 'mol.xyz' has " + token + ", line " + std::to_string(record_line_number) +
                                  " of 'mol.pdb' has " + element + "\n");
+            // The label field: nine columns wider than the element field, so
+            // the coordinates move ten columns right.
             std::string label = fields[0] + "." + fields[1] + "." + fields[3] + "." + fields[2];
-            if (label.size() < 19)
-                label.append(19 - label.size(), ' ');
+            const std::size_t width = model_element_field(*xyz_line) + 9;
+            if (label.size() < width)
+                label.append(width - label.size(), ' ');
             outcome.output += label + " ";
             outcome.output += coordinates;
         }

@@ -5,7 +5,7 @@
 // written for clarity, from the documented rules, with the C library's sscanf
 // as the white-space scanner.
 
-#include "line_formats.h"
+#include "pdb_record_reader.h"
 
 #include <cstddef>
 #include <cstdio>

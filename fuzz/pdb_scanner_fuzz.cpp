@@ -16,7 +16,8 @@
 //   malformed) and, for an atom, the model's four fields; the fixed-column
 //   test read from bit masks agrees with the one read byte by byte.
 
-#include "line_formats.h"
+#include "elements.h"
+#include "pdb_record_reader.h"
 #include "pdb_line_model.h"
 
 #include <cstddef>
@@ -88,6 +89,14 @@ void check_line(std::string_view line)
     const int result = parse_pdb_atom_line(line, fields);
     if (result < -1 || result > pdb_record_fields)
         fail("result out of range", line);
+    // The masks of the first 32 bytes give what the bytewise rule gives.
+    pdb_atom_fields bytewise;
+    if (xyzlabel::detail::parse_pdb_atom_line_bytewise(line, bytewise) != result)
+        fail("count, bytewise", line);
+    for (int i = 0; i < result; ++i) {
+        if (field(bytewise, i) != field(fields, i))
+            fail("field, bytewise", line);
+    }
 
     // A NUL byte ends the line for scanning.
     const std::size_t nul = line.find('\0');
@@ -147,7 +156,7 @@ void check_record(std::string_view line)
     std::string element;
     if (kind != xyzlabel::fuzz_model::read_line(line, expected, element))
         fail("kind of line", line);
-    // The columns read byte by byte, as where the processor has no SSE2.
+    // The columns read byte by byte, as the masks are held to.
     pdb_atom_fields bytewise;
     pdb_atom_fields masks;
     const bool fixed = xyzlabel::detail::read_fixed_columns(line, masks);
@@ -174,13 +183,12 @@ void check_record(std::string_view line)
             xyzlabel::fuzz_model::elements_agree(token, expected[0], element))
             fail("elements of a pair", line);
     }
-    // The label may copy each field in one 16-byte block when told so.
-    if (fields.short_fields_in_long_line) {
-        for (int i = 0; i < pdb_record_fields; ++i) {
-            const std::string_view f = field(fields, i);
-            if (f.size() > 16 || f.data() < line.data() || f.data() + 16 > line.data() + line.size())
-                fail("room for a block copy", line);
-        }
+    // Every field lies within its line, whose reader keeps bytes readable
+    // past its end for the label's block copies.
+    for (int i = 0; i < pdb_record_fields; ++i) {
+        const std::string_view f = field(fields, i);
+        if (f.data() < line.data() || f.data() + f.size() > line.data() + line.size())
+            fail("field within its line", line);
     }
 }
 

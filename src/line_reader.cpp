@@ -36,7 +36,7 @@ line_reader::line_reader(byte_source& source, std::size_t block_size, std::size_
     : source_(source),
       block_size_(std::max<std::size_t>(block_size, 1)),
       max_line_length_(std::max<std::size_t>(max_line_length, 1)),
-      buffer_(new char[block_size_]),
+      buffer_(new char[block_size_ + readable_past_end]()),
       capacity_(block_size_)
 {
 }
@@ -105,7 +105,7 @@ bool line_reader::fill()
     if (end_ == capacity_) {
         // The unfinished line fills the buffer: make room for a longer one.
         const std::size_t capacity = capacity_ * 2;
-        std::unique_ptr<char[]> larger(new char[capacity]);
+        std::unique_ptr<char[]> larger(new char[capacity + readable_past_end]());
         std::memcpy(larger.get(), buffer_.get(), end_);
         buffer_ = std::move(larger);
         capacity_ = capacity;

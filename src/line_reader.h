@@ -9,9 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
+
+#include "simd_masks.h"
 
 namespace xyzlabel {
 
@@ -66,37 +65,16 @@ inline constexpr std::size_t unlimited_line_length = std::numeric_limits<std::si
 // Ctrl-Z is told apart only where a line would end at it.
 inline constexpr std::size_t window_size = 64;
 
-// Any `size` bytes up to 64, one at a time: the tail of the data, and every
-// window where SSE2 is missing.
+// Any `size` bytes up to 64, one at a time: the tail of the data.
 inline std::uint64_t find_marks_bytewise(const char* bytes, std::size_t size)
 {
-    std::uint64_t marks = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        marks |= std::uint64_t{(bytes[i] | 0x10) == 0x1a} << i;
-    return marks;
+    return simd::detail::matches_bytewise(bytes, size, 0x1a, 0x10);
 }
 
-#if defined(__SSE2__) || defined(_M_X64)
-// A whole window of 64 bytes, a 16-byte vector at a time.
-inline std::uint64_t find_marks_sse2(const char* bytes)
-{
-    const auto marks = [bytes](int i) {
-        const __m128i vector = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-        const __m128i found = _mm_cmpeq_epi8(_mm_or_si128(vector, _mm_set1_epi8(0x10)), _mm_set1_epi8(0x1a));
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << 16 * i;
-    };
-    return marks(0) | marks(1) | marks(2) | marks(3);
-}
-#endif
-
-// A whole window of 64 bytes, the fastest way there is.
+// A whole window of 64 bytes.
 inline std::uint64_t find_marks(const char* bytes)
 {
-#if defined(__SSE2__) || defined(_M_X64)
-    return find_marks_sse2(bytes);
-#else
-    return find_marks_bytewise(bytes, window_size);
-#endif
+    return simd::matches<window_size>(bytes, 0x1a, 0x10);
 }
 
 // Reads a text file line by line as the C library does in text mode, on
@@ -108,7 +86,10 @@ inline std::uint64_t find_marks(const char* bytes)
 //   last line that ends in a line feed it is not yet set.
 // The data is read in blocks of `block_size` bytes and each line is handed
 // out as a view into the reader's buffer, line feed included when there is
-// one; the view stays valid until the next call of next_line. A line of any
+// one; the view stays valid until the next call of next_line, and the
+// readable_past_end bytes after it may be read too (their values are
+// unspecified), so that a reader of the line may load whole blocks without
+// checking where the line ends. A line of any
 // length is one line: the buffer grows to hold the longest line met, unless
 // `max_line_length` is given, in which case a longer line is handed out cut
 // to that many bytes and the rest of it comes as the next line.
@@ -118,6 +99,8 @@ inline std::uint64_t find_marks(const char* bytes)
 // each line is handed out by taking the lowest.
 class line_reader {
 public:
+    static constexpr std::size_t readable_past_end = 64;
+
     explicit line_reader(byte_source& source, std::size_t block_size = default_block_size,
                          std::size_t max_line_length = unlimited_line_length);
 

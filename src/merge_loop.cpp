@@ -1,9 +1,12 @@
 #include "merge_loop.h"
 
-#include "line_formats.h"
+#include "elements.h"
 #include "line_reader.h"
+#include "listing_writer.h"
 #include "output_writer.h"
+#include "pdb_record_reader.h"
 #include "run_failure.h"
+#include "xyz_line_reader.h"
 
 #include <limits>
 #include <string>
@@ -146,7 +149,7 @@ std::optional<frame_start> merge_frame(xyz_position& xyz, pdb_atom_records& reco
         if (settings.check_elements && !elements_agree(atom.element_token, fields))
             report_element_mismatch(settings, xyz.line_number, atom.element_token, records.line_number(),
                                     fields.element);
-        write_atom_line(out, fields, atom.coordinates);
+        write_atom_line(out, fields, atom.coordinates, atom.element_field);
     }
     return std::nullopt;
 }

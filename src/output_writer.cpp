@@ -75,8 +75,7 @@ void output_writer::make_room(std::size_t size)
     // The buffer goes out in whole pages, the bytes after the last whole
     // page staying for the next: a file written a page at a time from its
     // start takes each page once, where writes that end inside pages make
-    // the system take the pages they share twice (40 million atoms to a
-    // memory file system: 2.9 s of system time before, 1.7 s after). With
+    // the system take the pages they share twice (docs/design.md). With
     // CR LF line ends the bytes written are not the bytes buffered, so the
     // buffer goes out whole.
     const std::size_t whole_pages = used_ / page_size * page_size;

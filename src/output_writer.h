@@ -7,9 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
+
+#include "simd_masks.h"
 
 namespace xyzlabel {
 
@@ -101,26 +100,21 @@ inline std::size_t copy_with_crlf_bytewise(char* out, const char* in, std::size_
     return static_cast<std::size_t>(out - start);
 }
 
-// The same, a 16-byte vector at a time: a vector without a line feed is
-// stored whole, and one with line feeds is stored as runs between them. May
-// write up to 16 bytes past the bytes it returns as written; reads nothing
-// past `in + size`.
+// The same, 16 bytes at a time: 16 bytes without a line feed are stored
+// whole, and 16 with line feeds are stored as runs between them, each run as
+// the 16 bytes from its start. May write up to 16 bytes past the bytes it
+// returns as written; reads nothing past `in + size`.
 inline std::size_t copy_with_crlf(char* out, const char* in, std::size_t size)
 {
     char* const start = out;
     const char* p = in;
     const char* const end = in + size;
-#if defined(__SSE2__) || defined(_M_X64)
-    const __m128i feed = _mm_set1_epi8('\n');
-    const auto load = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-    const auto store = [](char* at, __m128i bytes) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes); };
-    // A run starts within the vector and is stored as the 16 bytes from its
-    // start: 32 bytes must remain.
+    // A run starts within the 16 bytes and is stored as the 16 bytes from
+    // its start: 32 bytes must remain.
     while (end - p >= 32) {
-        const __m128i bytes = load(p);
-        auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+        auto feeds = simd::equals<16>(p, '\n');
         if (feeds == 0) {
-            store(out, bytes);
+            std::memcpy(out, p, 16);
             out += 16;
             p += 16;
             continue;
@@ -129,18 +123,17 @@ inline std::size_t copy_with_crlf(char* out, const char* in, std::size_t size)
         do {
             const char* const at = p + std::countr_zero(feeds);
             feeds &= feeds - 1;
-            store(out, load(run));
+            std::memcpy(out, run, 16);
             out += at - run;
             out[0] = '\r';
             out[1] = '\n';
             out += 2;
             run = at + 1;
         } while (feeds != 0);
-        store(out, load(run));
+        std::memcpy(out, run, 16);
         out += p + 16 - run;
         p += 16;
     }
-#endif
     return static_cast<std::size_t>(out - start) + copy_with_crlf_bytewise(out, p, static_cast<std::size_t>(end - p));
 }
 

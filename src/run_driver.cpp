@@ -1,12 +1,12 @@
 #include "run_driver.h"
 
 #include "command_line.h"
-#include "line_formats.h"
 #include "line_reader.h"
 #include "merge_loop.h"
 #include "output_writer.h"
 #include "platform.h"
 #include "run_failure.h"
+#include "xyz_line_reader.h"
 
 #include <new>
 #include <optional>

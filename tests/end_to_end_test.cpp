@@ -70,16 +70,93 @@ const std::string layouts_xyz = "6\nlayouts\n"
                                 "S          4.0 5.0 6.0\n";
 const std::string layouts_listing =
     "6\nlayouts\n"
-    "N.MET.1.A                   -12.34500      -3.45600     -78.90100\n"
-    "CA.MET.1.A                  123.45600     -10.00000       0.50000\n"
-    "C.MET.1.A                 -1.234000000000000     0.000000000000000    12.500000000000000\n"
-    "O.MET.1.A            0 0 0\n"
-    "CB.MET.1.A          \t1.5\t-2.25\t3.125\n"
+    "N.MET.1.A          -12.34500      -3.45600     -78.90100\n"
+    "CA.MET.1.A         123.45600     -10.00000       0.50000\n"
+    "C.MET.1.A        -1.234000000000000     0.000000000000000    12.500000000000000\n"
+    "O.MET.1.A   0 0 0\n"
+    "CB.MET.1.A  1.5\t-2.25\t3.125\n"
     "SD.MET.1.A           4.0 5.0 6.0\n";
 
 const std::string listing = "2\ndipeptide fragment\n"
                             "N.MET.1.A               11.104   13.207    2.100\n"
                             "CA.MET.1.A              12.560   13.207    2.100\n";
+
+// The lines of a text, without their line feeds.
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// Atom lines as three writers lay them out, x from -999 to 999: whatever
+// column each line's coordinates start in, every byte from the coordinates
+// on is written ten columns right of where it stood, so the coordinate
+// columns stay aligned and every byte of them is kept.
+TEST(end_to_end, keeps_the_coordinate_columns_of_every_layout_aligned)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> layouts = {
+        {"%-3s%15.5f%15.5f%15.5f (Open Babel)",
+         {"O        -12.34500      104.50000        0.11700",
+          "H         -9.58800      104.50000       -0.46900",
+          "Cl      -999.00000        0.00000        1.00000",
+          "C        123.45600     -103.20000        0.50000",
+          "N          2.00000        3.00000     -100.00000"}},
+        {"%-2s %16.8f %16.8f %16.8f (ASE-like)",
+         {"O      -12.34500000     104.50000000       0.11700000",
+          "H       -9.58800000     104.50000000      -0.46900000",
+          "Cl    -999.00000000       0.00000000       1.00000000",
+          "C        1.00000000       2.00000000       3.00000000"}},
+        {"%-10s%12.6f%12.6f%12.6f (the examples' own)",
+         {"O            -12.345000  104.500000    0.117000",
+          "H             -9.588000  104.500000   -0.469000",
+          "Cl          -999.000000    0.000000    1.000000"}},
+    };
+    for (const auto& [layout, atom_lines] : layouts) {
+        SCOPED_TRACE(layout);
+        std::string xyz = std::to_string(atom_lines.size()) + "\nlayout\n";
+        std::string pdb;
+        for (const std::string& line : atom_lines) {
+            xyz += line + "\n";
+            // No element columns: every pair agrees.
+            pdb += "ATOM      1  X   MET A   1       0.000   0.000   0.000\n";
+        }
+        temp_folder folder;
+        write_file(folder / "mol.xyz", xyz);
+        write_file(folder / "mol.pdb", pdb);
+        const run_result run = run_program(program, folder.path(), "mol\nmol.lab\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string written = read_file(folder / "mol.lab");
+        written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+        const std::vector<std::string> lines = lines_of(written);
+        ASSERT_EQ(lines.size(), atom_lines.size() + 2);
+        for (std::size_t i = 0; i < atom_lines.size(); ++i) {
+            const std::string& line = atom_lines[i];
+            const std::string& out = lines[i + 2];
+            EXPECT_EQ(out.substr(0, 10), "X.MET.1.A ") << out;
+            // Where the coordinates start: the second token when it starts
+            // within columns 1-10, else column 11.
+            const std::size_t second = line.find_first_not_of(' ', line.find(' '));
+            const std::size_t start = std::min<std::size_t>(second, 10);
+            EXPECT_EQ(out.substr(start + 10), line.substr(start)) << out;
+            EXPECT_EQ(out.find_first_not_of(' ', 9), second + 10) << out;
+        }
+        // The full stops of the three coordinates stand in the same columns
+        // on every line.
+        const auto stops = [](const std::string& text) {
+            std::vector<std::size_t> columns;
+            for (std::size_t at = text.find('.', 10); at != std::string::npos; at = text.find('.', at + 1))
+                columns.push_back(at);
+            return columns;
+        };
+        for (std::size_t i = 3; i < lines.size(); ++i)
+            EXPECT_EQ(stops(lines[i]), stops(lines[2])) << lines[i];
+    }
+}
 
 struct run_case {
     const char* what;

@@ -161,9 +161,32 @@ TEST(line_reader, reads_random_texts_as_the_model_does)
     }
 }
 
-// The line feeds and Ctrl-Z bytes of a window: the SSE2 search and the
-// bytewise one (the tail of the data, and every window where SSE2 is
-// missing) find the same ones and nothing else, for a mark at every
+// Every line handed out may be read readable_past_end bytes past its end,
+// whatever the block size, and when the buffer has grown for a long line:
+// under the sanitizers, a read past the buffer stops the test.
+TEST(line_reader, every_line_is_readable_past_its_end)
+{
+    const std::string data = "short\n" + std::string(300, 'x') + "\n\nlast without a line feed";
+    for (std::size_t block_size : {1, 7, 64, 4096}) {
+        string_source source(data);
+        line_reader reader(source, block_size);
+        std::size_t lines = 0;
+        unsigned sum = 0;
+        while (const auto line = reader.next_line()) {
+            const char* const end = line->data() + line->size();
+            for (std::size_t i = 0; i < line_reader::readable_past_end; ++i)
+                sum += static_cast<unsigned char>(end[i]);
+            ++lines;
+        }
+        EXPECT_EQ(lines, 4u) << "block size " << block_size;
+        // Kept, so that the reads are made.
+        volatile unsigned kept = sum;
+        static_cast<void>(kept);
+    }
+}
+
+// The line feeds and Ctrl-Z bytes of a window: the search by byte masks and
+// the bytewise one (the tail of the data) find the same ones and nothing else, for a mark at every
 // position, two marks in one window, and every window length of the bytewise
 // search.
 TEST(window_marks, both_searches_find_every_mark)

@@ -1,13 +1,8 @@
-#include "line_formats.h"
-#include "native_line_ends.h"
-#include "output_writer.h"
+#include "pdb_record_reader.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <limits>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,11 +175,13 @@ TEST(parse_pdb_atom_line, a_stored_token_over_99_bytes_makes_the_line_malformed)
     EXPECT_EQ(scan(long_token + " 1 N MET A 1\n"), (scanned{true, "N", "MET", "A", "1"}));
 }
 
+// The label the record's fields make, "atom.residue.sequence.chain".
 std::string label_of(const pdb_atom_fields& fields)
 {
-    atom_label label;
-    compose_atom_label(fields, label);
-    return std::string(label.view());
+    std::string label(fields.atom_name);
+    for (const std::string_view part : {fields.residue_name, fields.residue_seq, fields.chain_id})
+        label.append(".").append(part);
+    return label;
 }
 
 // What read_pdb_line makes of a line: the label of an atom record, or the
@@ -385,261 +382,43 @@ INSTANTIATE_TEST_SUITE_P(
         record_case{"a name that only starts like END", "ENDS\n", "(malformed)"},
         record_case{"a record name after a blank", " END\n", "(malformed)"}));
 
-TEST(compose_atom_label, puts_the_residue_number_before_the_chain)
+// What parse_pdb_atom_line and its bytewise rule make of a line: the count
+// and the fields stored, which must be the same.
+std::string scan_result(int (*scan)(std::string_view, pdb_atom_fields&), std::string_view line)
 {
-    EXPECT_EQ(label_of({"CA", "GLY", "B", "12"}), "CA.GLY.12.B");
-    const std::string longest(max_field_length, 'z');
-    EXPECT_EQ(label_of({longest, longest, longest, longest}).size(), atom_label::capacity);
+    pdb_atom_fields fields;
+    const int stored = scan(line, fields);
+    const std::string_view parts[] = {fields.atom_name, fields.residue_name, fields.chain_id,
+                                      fields.residue_seq};
+    std::string result = std::to_string(stored);
+    for (int i = 0; i < stored; ++i)
+        result.append("[").append(parts[i]).append("]");
+    return result;
 }
 
-TEST(count_line_value, reads_a_whole_number_alone_on_its_line)
+// The scan reads the masks of a line's first 32 bytes where they hold six
+// tokens: lines around that size, tokens of every length, signs, white space
+// and NUL bytes reach each way it leaves a line to the bytewise rule.
+TEST(parse_pdb_atom_line, the_masks_give_what_the_bytewise_rule_gives)
 {
-    constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
-    const std::pair<std::string, std::optional<std::uint64_t>> cases[] = {
-        {"3\n", 3},
-        {"3", 3},
-        {" \t 12 \t\n", 12},
-        {"0\n", 0},
-        {"007\n", 7},
-        {"18446744073709551615\n", largest},
-        {"18446744073709551616\n", largest},  // too large: it never ends a frame
-        {"99999999999999999999999999\n", largest},
-        {"", std::nullopt},
-        {"\n", std::nullopt},
-        {" \t\n", std::nullopt},
-        {"3 4\n", std::nullopt},
-        {"+3\n", std::nullopt},
-        {"-3\n", std::nullopt},
-        {"3.0\n", std::nullopt},
-        {"3 atoms\n", std::nullopt},
-        {"3\r", std::nullopt},  // a lone carriage return is not white space here
-        {"3\v\n", std::nullopt},
-        {"3\0\n"s, std::nullopt},
-        {"\xef\xbb\xbf" "3\n", std::nullopt},  // the byte order mark is the merge's to remove
-    };
-    for (const auto& [line, expected] : cases)
-        EXPECT_EQ(count_line_value(line), expected) << ::testing::PrintToString(line);
-    EXPECT_EQ(count_line_value(without_byte_order_mark("\xef\xbb\xbf" "3\n")), 3u);
-}
-
-// A fixed-column record of the atom name `atom` whose columns 73-80 hold
-// `last_columns`, the element in 77-78.
-std::string record_with(const std::string& atom, const std::string& last_columns)
-{
-    std::string name = atom.size() < 4 ? " " + atom : atom;
-    name.resize(4, ' ');
-    return "ATOM      1 " + name + " ALA A   1      11.104  13.207   2.100  1.00 20.00      " +
-           last_columns + "\n";
-}
-
-TEST(elements_agree, compares_the_elements_that_both_lines_name)
-{
-    struct pair_case {
-        const char* what;
-        std::string xyz_token;
-        std::string record;
-        bool agree;
-    };
-    const pair_case cases[] = {
-        {"the same symbol", "C", record_with("CA", "     C"), true},
-        {"a symbol in another letter case", "CL", record_with("CL1", "    Cl"), true},
-        {"lower case on both sides", "cl", record_with("CL1", "    cl"), true},
-        {"an element written to the right of its columns", "N", record_with("N", "    N "), true},
-        {"an atomic number", "6", record_with("CA", "     C"), true},
-        {"an atomic number that is not the record's", "7", record_with("CA", "     C"), false},
-        {"an atomic number past the last element names none", "119", record_with("CA", "     C"), true},
-        {"deuterium is hydrogen", "D", record_with("H", "     H"), true},
-        {"tritium is hydrogen", "T", record_with("H", "     H"), true},
-        {"deuterium in the record", "H", record_with("D", "     D"), true},
-        {"the atom name in the element field", "CA", record_with("CA", "     C"), true},
-        {"the atom name in another case", "Hg1", record_with("HG1", "     H"), true},
-        {"an atom name that is an element but not this record's", "CA", record_with("CB", "     C"), false},
-        {"a two-letter symbol against a one-letter one", "Cl", record_with("C1", "     C"), false},
-        {"a one-letter symbol against a two-letter one", "C", record_with("CL", "    CL"), false},
-        {"another element", "O", record_with("N", "     N"), false},
-        {"X names no element", "X", record_with("N", "     N"), true},
-        {"a ghost atom names no element", "Bq", record_with("N", "     N"), true},
-        {"a numbered name names no element", "C1", record_with("C1", "     N"), true},
-        {"blank element columns", "O", record_with("N", "      "), true},
-        {"no element columns", "O", "ATOM      1  N   ALA A   1      11.104  13.207   2.100\n", true},
-        {"an element right-justified, the line ending after it", "O", "ATOM      1  N   ALA A   1      11.104  13.207   2.100  1.00 20.00           N\n", false},
-        {"a line number in columns 73-80", "O", record_with("N", "1ABC0123"), true},
-        {"digits in the element columns", "O", record_with("N", "    12"), true},
-        {"a record read as tokens gives no element", "O", "ATOM 1 N ALA A 1 1.0 2.0 3.0 1.00 0.00 N\n", true},
-    };
-    for (const pair_case& c : cases) {
-        pdb_atom_fields fields;
-        ASSERT_EQ(read_pdb_line(c.record, fields), pdb_line_kind::atom) << c.what;
-        EXPECT_EQ(elements_agree(c.xyz_token, fields), c.agree) << c.what;
-    }
-}
-
-TEST(split_xyz_atom_line, gives_the_first_token_of_every_layout)
-{
-    const std::pair<std::string, std::string> cases[] = {
-        {"C             12.560\n", "C"},
-        {"  Cl\t-1.5\t2.0\n", "Cl"},
-        {"C\0 -11.0 2.0\n"s, "C\0"s},
-        {"\n", ""},
-        {"                     \n", ""},
-        {"H 0 0 0\n", "H"},
-        // A first token past the 16 bytes read at once, and one running over them.
-        {"                 Ca 1.0 2.0 3.0\n", "Ca"},
-        {"CarbonAtomNumberSeventeen 1.0 2.0\n", "CarbonAtomNumberSeventeen"},
-    };
-    for (const auto& [line, token] : cases)
-        EXPECT_EQ(split_xyz_atom_line(line).element_token, token) << ::testing::PrintToString(line);
-}
-
-struct atom_line_case {
-    const char* what;
-    std::string label_atom;  // the atom name; the rest of the label is ".R.1.A"
-    std::string xyz_line;
-    std::string expected;    // empty: the line carries no coordinates
-};
-
-std::ostream& operator<<(std::ostream& os, const atom_line_case& c) { return os << c.what; }
-
-std::string written_atom_line(const atom_label& label, std::string_view coordinates)
-{
-    string_sink sink;
-    output_writer out(sink, 64);
-    write_atom_line(out, label, coordinates);
-    out.flush();
-    return sink.text;
-}
-
-class atom_line_table : public ::testing::TestWithParam<atom_line_case> {};
-
-TEST_P(atom_line_table, writes_the_label_field_then_the_coordinates_as_spelled)
-{
-    const atom_line_case& c = GetParam();
-    atom_label label;
-    compose_atom_label({c.label_atom, "R", "A", "1"}, label);
-    const std::string_view coordinates = xyz_coordinates(c.xyz_line);
-    EXPECT_EQ(has_xyz_coordinates(c.xyz_line), !c.expected.empty());
-    EXPECT_EQ(coordinates.empty() ? "" : written_atom_line(label, coordinates),
-              with_native_line_ends(c.expected));
-}
-
-// The label field: "N.R.1.A" filled to 19 columns, then a blank.
-const std::string field = "N.R.1.A             ";
-
-INSTANTIATE_TEST_SUITE_P(
-    element_padded_to_ten_columns, atom_line_table,
-    ::testing::Values(
-        atom_line_case{"short label", "N", "N          1.0 2.0 3.0\n", field + " 1.0 2.0 3.0\n"},
-        atom_line_case{"a coordinate starting exactly at column 11", "N", "C         1.0 2.0 3.0\n",
-                       field + "1.0 2.0 3.0\n"},
-        atom_line_case{"label of 19 bytes", "N123456789012", "C         x\n",
-                       "N123456789012.R.1.A x\n"},
-        atom_line_case{"label of 20 bytes is written whole", "N12345678901234", "C         x\n",
-                       "N12345678901234.R.1.A x\n"},
-        atom_line_case{"eleven characters, one token: only the line feed is carried", "N",
-                       "C123456789\n", field + "\n"},
-        atom_line_case{"eleven blanks and a line feed", "N", "          \n", field + "\n"},
-        atom_line_case{"ten characters, one token: no coordinates", "N", "Carbon123\n", ""},
-        atom_line_case{"an empty line", "N", "\n", ""},
-        atom_line_case{"blanks only, fewer than eleven", "N", "     \n", ""},
-        atom_line_case{"last line without a line feed", "N", "C         1 2 3", field + "1 2 3"},
-        atom_line_case{"a NUL byte after column 10 is carried like any byte", "N",
-                       "C         1\0002\n"s, field + "1\0002\n"s},
-        atom_line_case{"an element name wider than ten columns is cut at column 10", "N",
-                       "CarbonAtom1 1.0 2.0\n", field + "1 1.0 2.0\n"},
-        atom_line_case{"a short line cut at column 10", "N", "Carbon12345\n", field + "5\n"},
-        atom_line_case{"a line longer than the writer's buffer", "N",
-                       "C         " + std::string(300, '5') + "\n",
-                       field + std::string(300, '5') + "\n"}));
-
-// Layouts whose coordinates start before column 11: every byte after the
-// first token is carried, white space included, whatever the line's length.
-INSTANTIATE_TEST_SUITE_P(
-    coordinates_before_column_11, atom_line_table,
-    ::testing::Values(
-        atom_line_case{"%-3s%15.5f: a sign in column 10", "N",
-                       "N        -12.34500       3.45600     -78.90100\n",
-                       field + "        -12.34500       3.45600     -78.90100\n"},
-        atom_line_case{"%-3s%15.5f: a digit in column 10", "N",
-                       "C        123.45600    -103.20000       0.50000\n",
-                       field + "        123.45600    -103.20000       0.50000\n"},
-        atom_line_case{"%-3s%15.5f: x under 10 starts at column 11, cut there as before", "N",
-                       "N         -2.34500       3.45600      -7.89000\n",
-                       field + "-2.34500       3.45600      -7.89000\n"},
-        atom_line_case{"%-2s %22.15f", "N",
-                       "C      -1.234567890123450     0.000000000000000    12.500000000000000\n",
-                       field + "      -1.234567890123450     0.000000000000000    12.500000000000000\n"},
-        atom_line_case{"a second token starting at column 10", "N", "C        1.0 2.0\n",
-                       field + "        1.0 2.0\n"},
-        atom_line_case{"hand-written, shorter than eleven", "N", "H 0 0 0\n", field + " 0 0 0\n"},
-        atom_line_case{"ten characters, two tokens", "N", "H 1.0 2.0\n", field + " 1.0 2.0\n"},
-        atom_line_case{"eleven characters, two tokens", "N", "H  1.0 2.0\n", field + "  1.0 2.0\n"},
-        atom_line_case{"tab-separated", "N", "O\t-1.5\t22.25\t-333.125\n",
-                       field + "\t-1.5\t22.25\t-333.125\n"},
-        atom_line_case{"blanks before the element", "N", "  C  -1.5 2.5 3.5\n",
-                       field + "  -1.5 2.5 3.5\n"},
-        atom_line_case{"a lone carriage return is white space", "N", "H\r1.0 2.0\n",
-                       field + "\r1.0 2.0\n"},
-        atom_line_case{"a NUL byte in the first token is part of it", "N",
-                       "C\0 -11.0 2.0 3.0\n"s, field + " -11.0 2.0 3.0\n"},
-        atom_line_case{"a NUL byte alone is a token", "N", "C \0 -11.0 2.0\n"s,
-                       field + " \0 -11.0 2.0\n"s},
-        atom_line_case{"no line feed at the end of the file", "N", "H 0 0 0", field + " 0 0 0"},
-        atom_line_case{"a label over 19 bytes", "N12345678901234", "H -1 -2 -3\n",
-                       "N12345678901234.R.1.A  -1 -2 -3\n"}));
-
-// The white-space-separated tokens of a text.
-std::vector<std::string_view> tokens_of(std::string_view text)
-{
-    constexpr std::string_view white = " \t\n\v\f\r";
-    std::vector<std::string_view> tokens;
-    for (std::size_t at = text.find_first_not_of(white); at != std::string_view::npos;) {
-        const std::size_t end = std::min(text.find_first_of(white, at), text.size());
-        tokens.push_back(text.substr(at, end - at));
-        at = text.find_first_not_of(white, end);
-    }
-    return tokens;
-}
-
-// Random lines of element-like tokens, numbers and every kind of white space:
-// the element token is the line's first token; where a second token starts
-// within the first ten columns, the tokens of the written line after its
-// label are exactly the line's tokens after its first; elsewhere the line is
-// cut at column 10 as before.
-TEST(xyz_coordinates, random_lines_lose_no_token_after_the_element)
-{
-    std::mt19937 random(20261214);
-    const std::string alphabet = "  \t\v\f\rCHNOS-+.0123456789e\0"s;
-    std::uniform_int_distribution<std::size_t> length(0, 40);
+    for (const scan_case& c : scan_cases)
+        EXPECT_EQ(scan_result(parse_pdb_atom_line, c.line),
+                  scan_result(detail::parse_pdb_atom_line_bytewise, c.line)) << c.what;
+    const std::string alphabet = "    \t\r\n+-0123456789AZ.\0"s;
+    std::mt19937 random(20261215);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-    atom_label label;
-    compose_atom_label({"CA", "GLY", "B", "12"}, label);
+    std::uniform_int_distribution<std::size_t> length(24, 48);
+    int records = 0;
     for (int i = 0; i < 200000; ++i) {
-        std::string line;
+        std::string line = "ATOM ";
         for (std::size_t n = length(random); line.size() < n;)
             line += alphabet[pick(random)];
-        if (random() % 4 != 0)
-            line += '\n';
-        const xyz_atom_line atom = split_xyz_atom_line(line);
-        const std::string_view coordinates = atom.coordinates;
-        const std::vector<std::string_view> tokens = tokens_of(line);
-        ASSERT_EQ(atom.element_token, tokens.empty() ? std::string_view() : tokens.front())
+        const std::string fast = scan_result(parse_pdb_atom_line, line);
+        ASSERT_EQ(fast, scan_result(detail::parse_pdb_atom_line_bytewise, line))
             << ::testing::PrintToString(line);
-        const bool early_second_token =
-            tokens.size() >= 2 && static_cast<std::size_t>(tokens[1].data() - line.data()) < 10;
-        if (!early_second_token) {
-            ASSERT_EQ(coordinates, line.size() > 10 ? std::string_view(line).substr(10) : "")
-                << ::testing::PrintToString(line);
-            continue;
-        }
-        ASSERT_EQ(coordinates.data() + coordinates.size(), line.data() + line.size());
-        const std::string written = written_atom_line(label, coordinates);
-        std::vector<std::string_view> written_tokens = tokens_of(written);
-        ASSERT_FALSE(written_tokens.empty());
-        EXPECT_EQ(written_tokens.front(), label.view());
-        written_tokens.erase(written_tokens.begin());
-        ASSERT_EQ(written_tokens, std::vector(tokens.begin() + 1, tokens.end()))
-            << ::testing::PrintToString(line);
+        records += fast[0] == '4';
     }
+    EXPECT_GT(records, 10000);
 }
 
 }  // namespace

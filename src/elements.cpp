@@ -1,0 +1,101 @@
+#include "elements.h"
+
+#include "simd_masks.h"
+
+#include <array>
+#include <cstdint>
+#include <iterator>
+
+namespace xyzlabel {
+
+using simd::is_digit;
+
+namespace {
+
+// The elements by atomic number, 1 to 118, as their symbols are written.
+constexpr std::string_view element_symbols[] = {
+    "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si", "P",
+    "S",  "Cl", "Ar", "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni", "Cu", "Zn",
+    "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr", "Y",  "Zr", "Nb", "Mo", "Tc", "Ru", "Rh",
+    "Pd", "Ag", "Cd", "In", "Sn", "Sb", "Te", "I",  "Xe", "Cs", "Ba", "La", "Ce", "Pr", "Nd",
+    "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "W",  "Re",
+    "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At", "Rn", "Fr", "Ra", "Ac", "Th",
+    "Pa", "U",  "Np", "Pu", "Am", "Cm", "Bk", "Cf", "Es", "Fm", "Md", "No", "Lr", "Rf", "Db",
+    "Sg", "Bh", "Hs", "Mt", "Ds", "Rg", "Cn", "Nh", "Fl", "Mc", "Lv", "Ts", "Og",
+};
+constexpr int heaviest_element = 118;
+static_assert(std::size(element_symbols) == heaviest_element);
+
+// A symbol of one or two letters as an index: the first letter, and the
+// second or none, letter case ignored.
+constexpr std::size_t second_letters = 27;
+constexpr std::size_t symbol_index(char first, char second)
+{
+    const auto letter = [](char c) { return static_cast<std::size_t>((c | 0x20) - 'a'); };
+    return letter(first) * second_letters + (second == '\0' ? 0 : letter(second) + 1);
+}
+
+constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The atomic number of every symbol, 0 for the letters that name none.
+constexpr std::array<std::uint8_t, 26 * second_letters> element_table = [] {
+    std::array<std::uint8_t, 26 * second_letters> table{};
+    for (int number = 1; number <= heaviest_element; ++number) {
+        const std::string_view symbol = element_symbols[number - 1];
+        table[symbol_index(symbol[0], symbol.size() > 1 ? symbol[1] : '\0')] =
+            static_cast<std::uint8_t>(number);
+    }
+    // Deuterium and tritium, as some files write hydrogen's isotopes.
+    table[symbol_index('D', '\0')] = 1;
+    table[symbol_index('T', '\0')] = 1;
+    return table;
+}();
+
+bool equal_ignoring_case(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i], y = b[i];
+        if (x != y && !(is_letter(x) && is_letter(y) && (x | 0x20) == (y | 0x20)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int element_number(std::string_view symbol)
+{
+    if (symbol.empty() || symbol.size() > 2 || !is_letter(symbol[0]) ||
+        (symbol.size() == 2 && !is_letter(symbol[1])))
+        return 0;
+    return element_table[symbol_index(symbol[0], symbol.size() == 2 ? symbol[1] : '\0')];
+}
+
+int xyz_element_number(std::string_view token)
+{
+    if (token.empty() || token.size() > 3 || !is_digit(token[0]))
+        return element_number(token);
+    int number = 0;
+    for (const char c : token) {
+        if (!is_digit(c))
+            return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number <= heaviest_element ? number : 0;
+}
+
+bool detail::elements_agree_otherwise(std::string_view xyz_token, const pdb_atom_fields& fields)
+{
+    // The same letters, in any case, are the same element or none at all.
+    if (equal_ignoring_case(xyz_token, fields.element))
+        return true;
+    const int record = element_number(fields.element);
+    if (record == 0)
+        return true;
+    const int xyz = xyz_element_number(xyz_token);
+    return xyz == 0 || xyz == record || equal_ignoring_case(xyz_token, fields.atom_name);
+}
+
+}  // namespace xyzlabel

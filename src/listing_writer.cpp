@@ -1,0 +1,91 @@
+#include "listing_writer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace xyzlabel {
+
+void compose_atom_label(const pdb_atom_fields& fields, atom_label& label)
+{
+    std::memset(label.text_, ' ', atom_label::blank_run);
+    char* out = label.text_;
+    const std::string_view parts[] = {fields.atom_name, fields.residue_name, fields.residue_seq,
+                                      fields.chain_id};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i > 0)
+            *out++ = '.';
+        copy_bytes(out, parts[i].data(), parts[i].size());
+        out += parts[i].size();
+    }
+    label.size_ = static_cast<std::size_t>(out - label.text_);
+}
+
+void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::string_view coordinates,
+                     std::size_t element_field)
+{
+    // The label's field is laid with blanks, and each label field is then
+    // copied over it as one block of field_block bytes; the bytes copied
+    // past the label's end are blanked again. At most four blocks, three
+    // full stops and a block of blanks past them are touched before the
+    // coordinates. A longer field takes the label's own path.
+    constexpr std::size_t touched = 4 * field_block + 3 + field_block;
+    constexpr std::size_t field_blanks = 32;
+    static_assert(touched >= field_blanks && field_blanks >= label_field_width + 1);
+    // Every field shorter than field_block (a field of exactly that many
+    // bytes takes the other path, which writes the same).
+    static_assert(std::has_single_bit(field_block));
+    const bool short_fields = ((fields.atom_name.size() | fields.residue_name.size() | fields.residue_seq.size() |
+                                fields.chain_id.size()) & ~(field_block - 1)) == 0;
+    char* const to = short_fields ? out.reserve(touched + coordinates.size()) : nullptr;
+    if (to != nullptr) {
+        std::memset(to, ' ', field_blanks);
+        char* end = to;
+        const auto put = [&end](std::string_view field) {
+            std::memcpy(end, field.data(), field_block);
+            end += field.size();
+        };
+        put(fields.atom_name);
+        *end++ = '.';
+        put(fields.residue_name);
+        *end++ = '.';
+        put(fields.residue_seq);
+        *end++ = '.';
+        put(fields.chain_id);
+        std::memset(end, ' ', field_block);
+        const std::size_t width = element_field + label_field_extra;
+        char* const coordinates_at = to + std::max(static_cast<std::size_t>(end - to), width) + 1;
+        copy_bytes(coordinates_at, coordinates.data(), coordinates.size());
+        out.commit(coordinates_at + coordinates.size());
+        return;
+    }
+    atom_label label;
+    compose_atom_label(fields, label);
+    write_atom_line(out, label, coordinates, element_field);
+}
+
+void write_atom_line(output_writer& out, const atom_label& label, std::string_view coordinates,
+                     std::size_t element_field)
+{
+    const std::string_view text = label.view();
+    const std::size_t width = element_field + label_field_extra;
+    const std::size_t field = std::max(text.size(), width);
+    if (char* to = out.reserve(field + 1 + coordinates.size())) {
+        static_assert(label_field_width + 1 <= atom_label::blank_run);
+        if (text.size() <= width) {
+            std::memcpy(to, label.text_, width + 1);
+        } else {
+            copy_bytes(to, text.data(), text.size());
+            to[text.size()] = ' ';
+        }
+        to += field + 1;
+        copy_bytes(to, coordinates.data(), coordinates.size());
+        out.commit(to + coordinates.size());
+        return;
+    }
+    out.write(text);
+    out.write_blanks(field - text.size() + 1);
+    out.write(coordinates);
+}
+
+}  // namespace xyzlabel

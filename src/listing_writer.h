@@ -1,0 +1,64 @@
+#ifndef XYZLABEL_LISTING_WRITER_H
+#define XYZLABEL_LISTING_WRITER_H
+
+#include "output_writer.h"
+#include "pdb_record_reader.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace xyzlabel {
+
+// "atom.residue.sequence.chain": the residue sequence number comes before
+// the chain identifier, the reverse of their order in the record.
+class atom_label {
+public:
+    static constexpr std::size_t capacity = 4 * max_field_length + 3;
+    atom_label() { std::memset(text_, ' ', blank_run); }
+    std::string_view view() const { return {text_, size_}; }
+
+private:
+    friend void compose_atom_label(const pdb_atom_fields& fields, atom_label& label);
+    friend void write_atom_line(output_writer& out, const atom_label& label,
+                                std::string_view coordinates, std::size_t element_field);
+    // The bytes after a shorter label are kept blank up to this many, so a
+    // label and the blanks that fill its field are copied as one block.
+    static constexpr std::size_t blank_run = 32;
+    char text_[capacity];
+    std::size_t size_ = 0;
+};
+
+// Each field holds at most max_field_length bytes, as parse_pdb_atom_line
+// leaves them.
+void compose_atom_label(const pdb_atom_fields& fields, atom_label& label);
+
+// The label field takes the XYZ element field's place in the output, nine
+// columns wider, and a blank after it: every byte from the coordinates on
+// lands ten columns right of where it stood in the XYZ line. For the
+// common element field of ten columns the label field is 19 columns.
+inline constexpr std::size_t label_field_extra = 9;
+inline constexpr std::size_t label_field_width = 10 + label_field_extra;
+
+// Writes the label filled with blanks to `element_field` + 9 columns (a
+// longer label is written whole), a blank, and `coordinates`, as
+// split_xyz_atom_line gives them with the width of their element field
+// (at most ten columns).
+void write_atom_line(output_writer& out, const atom_label& label, std::string_view coordinates,
+                     std::size_t element_field);
+
+// How many bytes past its start each field given to the next
+// write_atom_line must be readable: as many as a line_reader keeps readable
+// past every line (line_reader::readable_past_end), so fields read from its
+// lines by read_pdb_line always are.
+inline constexpr std::size_t field_block = 16;
+
+// The same with the label of `fields`, composed straight into the output:
+// each field of at most field_block bytes is copied as one block of that
+// many bytes, so each must be readable that far from its start.
+void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::string_view coordinates,
+                     std::size_t element_field);
+
+}  // namespace xyzlabel
+
+#endif

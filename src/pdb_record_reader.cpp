@@ -1,0 +1,392 @@
+#include "pdb_record_reader.h"
+
+#include "simd_masks.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace xyzlabel {
+
+namespace {
+
+using simd::is_digit;
+using simd::is_white_space;
+
+// Bytes that end a token: white space, and the NUL that ends the line.
+bool ends_token(char c) { return c == '\0' || is_white_space(c); }
+
+bool at_line_end(const char* p, const char* end) { return p == end || *p == '\0'; }
+
+const char* skip_white_space(const char* p, const char* end)
+{
+    while (p != end && is_white_space(*p))
+        ++p;
+    return p;
+}
+
+const char* skip_token(const char* p, const char* end)
+{
+    while (p != end && !ends_token(*p))
+        ++p;
+    return p;
+}
+
+// An optional sign directly followed by one or more digits; the integer
+// ends at the first byte that is not a digit. nullptr when there is none.
+const char* skip_integer(const char* p, const char* end)
+{
+    if (p != end && (*p == '+' || *p == '-'))
+        ++p;
+    if (p == end || !is_digit(*p))
+        return nullptr;
+    while (p != end && is_digit(*p))
+        ++p;
+    return p;
+}
+
+}  // namespace
+
+int detail::parse_pdb_atom_line_bytewise(std::string_view line, pdb_atom_fields& fields)
+{
+    const char* const end = line.data() + line.size();
+    const char* p = skip_white_space(line.data(), end);
+    if (at_line_end(p, end))
+        return -1;
+    p = skip_white_space(skip_token(p, end), end);
+    p = skip_integer(p, end);
+    if (p == nullptr)
+        return 0;
+
+    std::string_view* const slots[] = {&fields.atom_name, &fields.residue_name,
+                                       &fields.chain_id, &fields.residue_seq};
+    int stored = 0;
+    for (std::string_view* slot : slots) {
+        p = skip_white_space(p, end);
+        if (at_line_end(p, end))
+            break;
+        const char* const start = p;
+        p = skip_token(p, end);
+        const auto length = static_cast<std::size_t>(p - start);
+        if (length > max_field_length)
+            break;
+        *slot = std::string_view(start, length);
+        ++stored;
+    }
+    return stored;
+}
+
+
+namespace {
+
+// The same rule for the common case, a line whose first six tokens lie
+// within its first 32 bytes with no NUL among them. The token boundaries are
+// read off the byte masks (bit i for byte i), without a branch per byte. Any
+// other line is left to the bytewise scan.
+constexpr std::size_t window = 32;
+constexpr int scan_undecided = -2;
+
+// Position of the lowest set bit of a mask that has one, which is then
+// cleared.
+std::size_t take_lowest(std::uint32_t& mask)
+{
+    const auto position = static_cast<std::size_t>(std::countr_zero(mask));
+    mask &= mask - 1;
+    return position;
+}
+
+int scan_window(std::string_view line, pdb_atom_fields& fields)
+{
+    const char* const text = line.data();
+    if (simd::nul<window>(text) != 0)
+        return scan_undecided;
+    const std::uint32_t token_bytes = ~simd::white_space<window>(text);
+    const std::uint32_t digits = simd::digits<window>(text);
+    std::uint32_t starts = token_bytes & ~(token_bytes << 1);
+    std::uint32_t ends = ~token_bytes & (token_bytes << 1);  // the byte after each token
+    // Six tokens must end within the window; the first, the record name,
+    // is skipped. Token k is then [start[k], end[k]).
+    std::uint32_t sixth = ends;
+    for (int k = 0; k < 5; ++k)
+        sixth &= sixth - 1;
+    if (sixth == 0)
+        return scan_undecided;
+    starts &= starts - 1;
+    ends &= ends - 1;
+    std::size_t start[6], end[6];
+    for (int k = 1; k < 6; ++k) {
+        start[k] = take_lowest(starts);
+        end[k] = take_lowest(ends);
+    }
+
+    // The second token must be an integer, an optional sign and digits, and
+    // is read whole when it is one; an integer that runs straight into more
+    // token bytes is left to the bytewise scan.
+    const std::size_t p = start[1] + (text[start[1]] == '+' || text[start[1]] == '-');
+    if ((digits >> p & 1) == 0)
+        return 0;
+    if (static_cast<std::size_t>(std::countr_one(digits >> p)) != end[1] - p)
+        return scan_undecided;
+
+    fields.atom_name = std::string_view(text + start[2], end[2] - start[2]);
+    fields.residue_name = std::string_view(text + start[3], end[3] - start[3]);
+    fields.chain_id = std::string_view(text + start[4], end[4] - start[4]);
+    fields.residue_seq = std::string_view(text + start[5], end[5] - start[5]);
+    return pdb_record_fields;
+}
+
+}  // namespace
+
+int parse_pdb_atom_line(std::string_view line, pdb_atom_fields& fields)
+{
+    if (line.size() >= window) {
+        if (const int stored = scan_window(line, fields); stored != scan_undecided)
+            return stored;
+    }
+    return detail::parse_pdb_atom_line_bytewise(line, fields);
+}
+
+namespace {
+
+// The standard record names of the PDB format other than ATOM and HETATM,
+// older ones still found in archived entries included, sorted; END and
+// ENDMDL are among them and end the atom records.
+constexpr std::string_view other_record_names[] = {
+    "ANISOU", "AUTHOR", "CAVEAT", "CISPEP", "COMPND", "CONECT", "CRYST1", "DBREF",  "DBREF1",
+    "DBREF2", "END",    "ENDMDL", "EXPDTA", "FORMUL", "FTNOTE", "HEADER", "HELIX",  "HET",
+    "HETNAM", "HETSYN", "HYDBND", "JRNL",   "KEYWDS", "LINK",   "MASTER", "MDLTYP", "MODEL",
+    "MODRES", "MTRIX1", "MTRIX2", "MTRIX3", "NUMMDL", "OBSLTE", "ORIGX1", "ORIGX2", "ORIGX3",
+    "REMARK", "REVDAT", "SCALE1", "SCALE2", "SCALE3", "SEQADV", "SEQRES", "SHEET",  "SIGATM",
+    "SIGUIJ", "SITE",   "SLTBRG", "SOURCE", "SPLIT",  "SPRSDE", "SSBOND", "TER",    "TITLE",
+    "TURN",   "TVECT",
+};
+static_assert(std::ranges::is_sorted(other_record_names));
+
+// Columns 1-6 up to the line end (a line feed or a NUL byte), without
+// trailing blanks.
+std::string_view record_name(std::string_view line)
+{
+    std::string_view name = line.substr(0, 6);
+    name = name.substr(0, std::min(name.find('\n'), name.find('\0')));
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    return name;
+}
+
+// Columns 31-54 hold x, y and z as "%8.3f" writes them.
+constexpr std::size_t fixed_record_length = 54;
+static_assert(fixed_record_length >= 32 + 22);
+constexpr std::size_t coordinates_offset = 30;
+constexpr std::size_t coordinate_width = 8;
+
+bool has_atom_record_name(const char* text)
+{
+    return std::memcmp(text, "ATOM  ", 6) == 0 || std::memcmp(text, "HETATM", 6) == 0;
+}
+
+// Blanks, an optional minus, one or more digits, a full stop and three
+// digits, in eight characters.
+bool is_fixed_column_coordinate(const char* text)
+{
+    if (text[4] != '.' || !is_digit(text[3]) || !is_digit(text[5]) || !is_digit(text[6]) ||
+        !is_digit(text[7]))
+        return false;
+    std::size_t at = 0;
+    while (at < 3 && text[at] == ' ')
+        ++at;
+    if (at < 3 && text[at] == '-')
+        ++at;
+    while (at < 3 && is_digit(text[at]))
+        ++at;
+    return at == 3;
+}
+
+// Columns [first, first + width) of a fixed-column record, counted from 1,
+// without leading and trailing blanks.
+std::string_view column_field(std::string_view line, std::size_t first, std::size_t width)
+{
+    std::string_view field = line.substr(first - 1, width);
+    while (!field.empty() && field.front() == ' ')
+        field.remove_prefix(1);
+    while (!field.empty() && field.back() == ' ')
+        field.remove_suffix(1);
+    return field;
+}
+
+// Columns 77-78, as far as the line reaches, without blanks: the element
+// the record gives, when it gives one.
+std::string_view element_columns(std::string_view line)
+{
+    constexpr std::size_t first = 76;
+    const char* const columns = line.data() + first;
+    // The common record runs past column 78: its two columns, each a blank
+    // or not, give the element without a branch.
+    if (line.size() > first + 2) {
+        const std::size_t start = columns[0] == ' ';
+        const std::size_t end = 2 - (columns[1] == ' ');
+        return {columns + start, end > start ? end - start : 0};
+    }
+    if (line.size() <= first)
+        return line.substr(line.size());
+    std::size_t size = line.size() - first;
+    // A line feed only ever ends the line.
+    if (columns[size - 1] == '\n')
+        --size;
+    std::size_t start = 0;
+    while (start < size && columns[start] == ' ')
+        ++start;
+    while (size > start && columns[size - 1] == ' ')
+        --size;
+    return {columns + start, size - start};
+}
+
+// Where the bytes that are not blanks start and how many they span, for
+// every mask of up to five columns (bit i for column i): the field of those
+// columns without its leading and trailing blanks.
+struct trimmed_bytes {
+    std::uint8_t start;
+    std::uint8_t size;
+};
+constexpr std::array<trimmed_bytes, 32> trim_table = [] {
+    std::array<trimmed_bytes, 32> table{};
+    for (unsigned mask = 1; mask < table.size(); ++mask) {
+        const int start = std::countr_zero(mask);
+        table[mask] = {static_cast<std::uint8_t>(start),
+                       static_cast<std::uint8_t>(std::bit_width(mask) - start)};
+    }
+    return table;
+}();
+
+}  // namespace
+
+namespace detail {
+
+bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
+{
+    if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
+        return false;
+    for (std::size_t at = coordinates_offset; at < fixed_record_length; at += coordinate_width) {
+        if (!is_fixed_column_coordinate(line.data() + at))
+            return false;
+    }
+    // The checks above leave no room for a line feed in the first 54
+    // characters; a NUL byte before the coordinates would end the line.
+    if (std::memchr(line.data() + 6, '\0', coordinates_offset - 6) != nullptr)
+        return false;
+    fields.atom_name = column_field(line, 13, 4);
+    fields.residue_name = column_field(line, 18, 4);
+    fields.chain_id = column_field(line, 22, 1);
+    fields.residue_seq = column_field(line, 23, 5);
+    fields.element = element_columns(line);
+    return true;
+}
+
+}  // namespace detail
+
+namespace {
+
+// The same from the byte masks of the line's first 54 bytes, without a
+// branch per byte.
+inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fields)
+{
+    if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
+        return false;
+    const char* const text = line.data();
+    // The masks of columns 23-54, the last 32 bytes of the shortest record:
+    // bits 8-31 are the three coordinates of eight columns. In each, columns
+    // 1-3 hold blanks, then a minus or not, then digits; column 5 the full
+    // stop; the others digits. A blank or a minus after a byte that is not a
+    // blank is out of order.
+    const char* const last_columns = text + fixed_record_length - 32;
+    constexpr std::uint32_t coordinates = 0xffffff00, whole_part = 0x07070700,
+                            after_first = 0x06060600, stop_column = 0x10101000;
+    const std::uint32_t blank = simd::equals<32>(last_columns, ' ');
+    const std::uint32_t blank_or_minus = blank | simd::equals<32>(last_columns, '-');
+    const std::uint32_t allowed = (simd::digits<32>(last_columns) & ~stop_column) |
+                                  (blank_or_minus & whole_part) |
+                                  (simd::equals<32>(last_columns, '.') & stop_column);
+    const std::uint32_t out_of_order = blank_or_minus & ~(blank << 1) & after_first;
+    if ((allowed & ~out_of_order & coordinates) != coordinates)
+        return false;
+
+    // A NUL byte before the coordinates ends the line there.
+    if (simd::nul<32>(text) != 0)
+        return false;
+
+    const std::uint32_t not_blanks = ~simd::equals<32>(text, ' ');
+    // Columns [first, first + width), counted from 1, from the first to the
+    // last byte that is not a blank (empty where all are blanks), looked up
+    // by the columns' bits.
+    const auto field = [&](std::size_t first, std::size_t width) {
+        const std::size_t at = first - 1;
+        const trimmed_bytes trim = trim_table[not_blanks >> at & ((1u << width) - 1)];
+        return std::string_view(text + at + trim.start, trim.size);
+    };
+    fields.atom_name = field(13, 4);
+    fields.residue_name = field(18, 4);
+    fields.chain_id = field(22, 1);
+    fields.residue_seq = field(23, 5);
+    fields.element = element_columns(line);
+    return true;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool read_fixed_columns(std::string_view line, pdb_atom_fields& fields)
+{
+    return read_fixed_columns_window(line, fields);
+}
+
+}  // namespace detail
+
+namespace {
+
+// The line's first token is "ATOM" or "HETATM".
+bool starts_with_atom_token(std::string_view line)
+{
+    const char* const end = line.data() + line.size();
+    const char* const start = skip_white_space(line.data(), end);
+    const std::string_view token(start, static_cast<std::size_t>(skip_token(start, end) - start));
+    return token == "ATOM" || token == "HETATM";
+}
+
+}  // namespace
+
+namespace {
+
+// Every line that is not a fixed-column record: kept out of read_pdb_line,
+// so that the common record does not pay for this one's registers.
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
+pdb_line_kind read_other_pdb_line(std::string_view line, pdb_atom_fields& fields)
+{
+    if (const std::string_view name = record_name(line);
+        std::ranges::binary_search(other_record_names, name))
+        return name == "END" || name == "ENDMDL" ? pdb_line_kind::end_of_atoms
+                                                 : pdb_line_kind::passed_over;
+    if (parse_pdb_atom_line(line, fields) != pdb_record_fields)
+        return pdb_line_kind::malformed;
+    fields.element = {};
+    if (fields.residue_seq.find('.') != std::string_view::npos && starts_with_atom_token(line)) {
+        fields.residue_seq = fields.chain_id;
+        // Empty, but still pointing into the line, as every field does.
+        fields.chain_id = fields.chain_id.substr(0, 0);
+    }
+    return pdb_line_kind::atom;
+}
+
+}  // namespace
+
+pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields)
+{
+    if (read_fixed_columns_window(line, fields))
+        return pdb_line_kind::atom;
+    return read_other_pdb_line(line, fields);
+}
+
+}  // namespace xyzlabel

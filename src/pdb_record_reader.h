@@ -1,0 +1,80 @@
+#ifndef XYZLABEL_PDB_RECORD_READER_H
+#define XYZLABEL_PDB_RECORD_READER_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace xyzlabel {
+
+// The four tokens kept from a PDB atom record, as views into its line.
+struct pdb_atom_fields {
+    std::string_view atom_name;
+    std::string_view residue_name;
+    std::string_view chain_id;
+    std::string_view residue_seq;
+    // Columns 77-78 of a fixed-column record without their blanks, where
+    // the record gives its element; empty for a record read as tokens.
+    std::string_view element = {};
+};
+
+// A stored token longer than this makes its line malformed.
+inline constexpr std::size_t max_field_length = 99;
+// parse_pdb_atom_line's result for a usable record.
+inline constexpr int pdb_record_fields = 4;
+
+// Scans a PDB line as the C library's sscanf scans it with the format
+// "%*s %*d %s %s %s %s": a record name, an integer that may be signed and
+// may run straight into the next token, then the atom name, residue name,
+// chain identifier and residue sequence number. White space is blank, tab,
+// line feed, carriage return, vertical tab and form feed; every other byte is
+// a token byte, and a NUL byte ends the line. Returns the number of fields
+// stored, 0 to 4, or -1 for a line that is empty or only white space. Fields
+// past the point where scanning stopped are left as they were.
+int parse_pdb_atom_line(std::string_view line, pdb_atom_fields& fields);
+
+// What one line of a PDB file is to the merge.
+enum class pdb_line_kind {
+    atom,          // an atom record: its four fields are stored
+    passed_over,   // a standard record that is not an atom: it pairs with nothing
+    end_of_atoms,  // END or ENDMDL: the file's atom records end here
+    malformed,     // none of these: the run reports the line
+};
+
+// Reads one line of a PDB file, in this order:
+// - A fixed-column atom record is read by its columns: columns 1-6 are
+//   "ATOM  " or "HETATM", the line has at least 54 characters before its
+//   line end or a NUL byte, and columns 31-38, 39-46 and 47-54 each hold a
+//   coordinate as "%8.3f" writes it. The fields are columns 13-16 (atom
+//   name), 18-21 (residue name), 22 (chain) and 23-27 (residue number with
+//   its insertion code), each without its leading and trailing blanks; any
+//   of them may be empty (a blank chain). The alternate location (column
+//   17) and the serial are not read.
+// - A line whose record name (its first six characters, without the line
+//   end and trailing blanks) is END or ENDMDL ends the atom records; one
+//   that is any other standard record name but ATOM and HETATM (HEADER,
+//   REMARK, TER, CONECT, ...) is passed over.
+// - Any other line is scanned by parse_pdb_atom_line and is an atom when it
+//   gives four fields. When such a line starts with the token ATOM or HETATM
+//   and its residue number holds a full stop, that is the x coordinate of a
+//   record without a chain identifier: the chain is then empty and the
+//   token before it is the residue number.
+pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields);
+
+namespace detail {
+// When `line` is a fixed-column atom record (see read_pdb_line), stores its
+// fields and returns true. The first reads the line one byte at a time; the
+// second, which read_pdb_line uses, from the byte masks of simd_masks.h.
+// Both are here so that the tests hold them to the same cases.
+bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields);
+bool read_fixed_columns(std::string_view line, pdb_atom_fields& fields);
+
+// parse_pdb_atom_line's rule one byte at a time, for any line. Where the
+// line's first 32 bytes hold its first six tokens and no NUL,
+// parse_pdb_atom_line reads them from their byte masks instead; the tests
+// hold the two to the same lines. Neither reads past the end of `line`.
+int parse_pdb_atom_line_bytewise(std::string_view line, pdb_atom_fields& fields);
+}  // namespace detail
+
+}  // namespace xyzlabel
+
+#endif

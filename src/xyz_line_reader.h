@@ -1,0 +1,66 @@
+#ifndef XYZLABEL_XYZ_LINE_READER_H
+#define XYZLABEL_XYZ_LINE_READER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace xyzlabel {
+
+// A count line holds only a whole decimal number, with blanks or tabs
+// around it: the atom count that starts each frame of an XYZ file. Returns
+// the number (the largest value, for one too large to hold), or nothing
+// for any other line.
+std::optional<std::uint64_t> count_line_value(std::string_view line);
+
+// `line` without the UTF-8 byte order mark that some editors put at the
+// start of a file, when it begins with one.
+std::string_view without_byte_order_mark(std::string_view line);
+
+// The element field of an XYZ atom line is columns 1 to 10, where a writer
+// that pads the element symbol puts it.
+inline constexpr std::size_t xyz_element_columns = 10;
+
+// What an XYZ atom line carries into the output, its line feed included:
+// the line after its element field. Tokens are runs of bytes other than
+// blank, tab, line feed, vertical tab, form feed and carriage return (a NUL
+// byte is an ordinary byte). When a second token starts within columns 1 to
+// 10, as it does in files whose coordinates are not padded to column 11
+// ("H 0 0 0", "C   -12.345 ..."), cutting at column 10 would cut into the
+// coordinates: the element field is then the line up to that second token,
+// the white space before it included. Otherwise it is columns 1 to 10, and a
+// line of ten characters or fewer carries no coordinates: the result is then
+// empty.
+//
+// split_xyz_atom_line gives them with the line's first token, which names
+// the atom's element (xyz_element_number), and the width of the element
+// field, where the coordinates start in the line.
+struct xyz_atom_line {
+    std::string_view element_token;
+    std::string_view coordinates;
+    std::size_t element_field = xyz_element_columns;
+};
+xyz_atom_line split_xyz_atom_line(std::string_view xyz_line);
+
+namespace detail {
+// The same one byte at a time, for any line; split_xyz_atom_line reads the
+// white-space mask of the line's first 16 bytes where the line has them and
+// its first token ends within them. The tests hold the two to the same lines.
+xyz_atom_line split_xyz_atom_line_bytewise(std::string_view xyz_line);
+}  // namespace detail
+
+inline std::string_view xyz_coordinates(std::string_view xyz_line)
+{
+    return split_xyz_atom_line(xyz_line).coordinates;
+}
+
+// True when the line carries coordinates into the output.
+inline bool has_xyz_coordinates(std::string_view xyz_line)
+{
+    return !xyz_coordinates(xyz_line).empty();
+}
+
+}  // namespace xyzlabel
+
+#endif

@@ -1,0 +1,63 @@
+#include "elements.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace xyzlabel {
+namespace {
+
+// A fixed-column record of the atom name `atom` whose columns 73-80 hold
+// `last_columns`, the element in 77-78.
+std::string record_with(const std::string& atom, const std::string& last_columns)
+{
+    std::string name = atom.size() < 4 ? " " + atom : atom;
+    name.resize(4, ' ');
+    return "ATOM      1 " + name + " ALA A   1      11.104  13.207   2.100  1.00 20.00      " +
+           last_columns + "\n";
+}
+
+TEST(elements_agree, compares_the_elements_that_both_lines_name)
+{
+    struct pair_case {
+        const char* what;
+        std::string xyz_token;
+        std::string record;
+        bool agree;
+    };
+    const pair_case cases[] = {
+        {"the same symbol", "C", record_with("CA", "     C"), true},
+        {"a symbol in another letter case", "CL", record_with("CL1", "    Cl"), true},
+        {"lower case on both sides", "cl", record_with("CL1", "    cl"), true},
+        {"an element written to the right of its columns", "N", record_with("N", "    N "), true},
+        {"an atomic number", "6", record_with("CA", "     C"), true},
+        {"an atomic number that is not the record's", "7", record_with("CA", "     C"), false},
+        {"an atomic number past the last element names none", "119", record_with("CA", "     C"), true},
+        {"deuterium is hydrogen", "D", record_with("H", "     H"), true},
+        {"tritium is hydrogen", "T", record_with("H", "     H"), true},
+        {"deuterium in the record", "H", record_with("D", "     D"), true},
+        {"the atom name in the element field", "CA", record_with("CA", "     C"), true},
+        {"the atom name in another case", "Hg1", record_with("HG1", "     H"), true},
+        {"an atom name that is an element but not this record's", "CA", record_with("CB", "     C"), false},
+        {"a two-letter symbol against a one-letter one", "Cl", record_with("C1", "     C"), false},
+        {"a one-letter symbol against a two-letter one", "C", record_with("CL", "    CL"), false},
+        {"another element", "O", record_with("N", "     N"), false},
+        {"X names no element", "X", record_with("N", "     N"), true},
+        {"a ghost atom names no element", "Bq", record_with("N", "     N"), true},
+        {"a numbered name names no element", "C1", record_with("C1", "     N"), true},
+        {"blank element columns", "O", record_with("N", "      "), true},
+        {"no element columns", "O", "ATOM      1  N   ALA A   1      11.104  13.207   2.100\n", true},
+        {"an element right-justified, the line ending after it", "O", "ATOM      1  N   ALA A   1      11.104  13.207   2.100  1.00 20.00           N\n", false},
+        {"a line number in columns 73-80", "O", record_with("N", "1ABC0123"), true},
+        {"digits in the element columns", "O", record_with("N", "    12"), true},
+        {"a record read as tokens gives no element", "O", "ATOM 1 N ALA A 1 1.0 2.0 3.0 1.00 0.00 N\n", true},
+    };
+    for (const pair_case& c : cases) {
+        pdb_atom_fields fields;
+        ASSERT_EQ(read_pdb_line(c.record, fields), pdb_line_kind::atom) << c.what;
+        EXPECT_EQ(elements_agree(c.xyz_token, fields), c.agree) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace xyzlabel

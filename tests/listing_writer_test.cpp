@@ -1,0 +1,268 @@
+#include "line_reader.h"
+#include "listing_writer.h"
+#include "native_line_ends.h"
+#include "output_writer.h"
+#include "pdb_record_reader.h"
+#include "xyz_line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace xyzlabel {
+namespace {
+
+using namespace std::string_literals;
+
+std::string label_of(const pdb_atom_fields& fields)
+{
+    atom_label label;
+    compose_atom_label(fields, label);
+    return std::string(label.view());
+}
+
+TEST(compose_atom_label, puts_the_residue_number_before_the_chain)
+{
+    EXPECT_EQ(label_of({"CA", "GLY", "B", "12"}), "CA.GLY.12.B");
+    const std::string longest(max_field_length, 'z');
+    EXPECT_EQ(label_of({longest, longest, longest, longest}).size(), atom_label::capacity);
+}
+
+struct atom_line_case {
+    const char* what;
+    std::string label_atom;  // the atom name; the rest of the label is ".R.1.A"
+    std::string xyz_line;
+    std::string expected;    // empty: the line carries no coordinates
+};
+
+std::ostream& operator<<(std::ostream& os, const atom_line_case& c) { return os << c.what; }
+
+std::string written_atom_line(const atom_label& label, const xyz_atom_line& atom)
+{
+    string_sink sink;
+    output_writer out(sink, 64);
+    write_atom_line(out, label, atom.coordinates, atom.element_field);
+    out.flush();
+    return sink.text;
+}
+
+class atom_line_table : public ::testing::TestWithParam<atom_line_case> {};
+
+TEST_P(atom_line_table, writes_the_label_field_then_the_coordinates_as_spelled)
+{
+    const atom_line_case& c = GetParam();
+    atom_label label;
+    compose_atom_label({c.label_atom, "R", "A", "1"}, label);
+    const xyz_atom_line atom = split_xyz_atom_line(c.xyz_line);
+    EXPECT_EQ(atom.coordinates, xyz_coordinates(c.xyz_line));
+    EXPECT_EQ(has_xyz_coordinates(c.xyz_line), !c.expected.empty());
+    EXPECT_EQ(atom.coordinates.empty() ? "" : written_atom_line(label, atom),
+              with_native_line_ends(c.expected));
+}
+
+// The label field: "N.R.1.A" filled to 19 columns, then a blank.
+const std::string field = "N.R.1.A             ";
+
+// The label field of a line whose coordinates start at column `s` before
+// column 11: "N.R.1.A" filled to s + 8 columns, then a blank, so that the
+// coordinates land at column s + 10.
+std::string field_before(std::size_t s)
+{
+    std::string label = "N.R.1.A";
+    label.resize(s + 8, ' ');
+    return label + " ";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    element_padded_to_ten_columns, atom_line_table,
+    ::testing::Values(
+        atom_line_case{"short label", "N", "N          1.0 2.0 3.0\n", field + " 1.0 2.0 3.0\n"},
+        atom_line_case{"a coordinate starting exactly at column 11", "N", "C         1.0 2.0 3.0\n",
+                       field + "1.0 2.0 3.0\n"},
+        atom_line_case{"label of 19 bytes", "N123456789012", "C         x\n",
+                       "N123456789012.R.1.A x\n"},
+        atom_line_case{"label of 20 bytes is written whole", "N12345678901234", "C         x\n",
+                       "N12345678901234.R.1.A x\n"},
+        atom_line_case{"eleven characters, one token: only the line feed is carried", "N",
+                       "C123456789\n", field + "\n"},
+        atom_line_case{"eleven blanks and a line feed", "N", "          \n", field + "\n"},
+        atom_line_case{"ten characters, one token: no coordinates", "N", "Carbon123\n", ""},
+        atom_line_case{"an empty line", "N", "\n", ""},
+        atom_line_case{"blanks only, fewer than eleven", "N", "     \n", ""},
+        atom_line_case{"last line without a line feed", "N", "C         1 2 3", field + "1 2 3"},
+        atom_line_case{"a NUL byte after column 10 is carried like any byte", "N",
+                       "C         1\0002\n"s, field + "1\0002\n"s},
+        atom_line_case{"an element name wider than ten columns is cut at column 10", "N",
+                       "CarbonAtom1 1.0 2.0\n", field + "1 1.0 2.0\n"},
+        atom_line_case{"a short line cut at column 10", "N", "Carbon12345\n", field + "5\n"},
+        atom_line_case{"a line longer than the writer's buffer", "N",
+                       "C         " + std::string(300, '5') + "\n",
+                       field + std::string(300, '5') + "\n"}));
+
+// Layouts whose coordinates start before column 11, at column s: the label
+// field takes the columns up to s, nine more and a blank, so every byte from
+// the coordinates on is kept and lands ten columns right of where it stood,
+// as on lines that follow the ten-column field.
+INSTANTIATE_TEST_SUITE_P(
+    coordinates_before_column_11, atom_line_table,
+    ::testing::Values(
+        atom_line_case{"%-3s%15.5f: a sign in column 10", "N",
+                       "N        -12.34500       3.45600     -78.90100\n",
+                       field_before(10) + "-12.34500       3.45600     -78.90100\n"},
+        atom_line_case{"%-3s%15.5f: a digit in column 10", "N",
+                       "C        123.45600    -103.20000       0.50000\n",
+                       field_before(10) + "123.45600    -103.20000       0.50000\n"},
+        atom_line_case{"%-3s%15.5f: x under 10 starts at column 11, cut there as before", "N",
+                       "N         -2.34500       3.45600      -7.89000\n",
+                       field + "-2.34500       3.45600      -7.89000\n"},
+        atom_line_case{"%-2s %22.15f", "N",
+                       "C      -1.234567890123450     0.000000000000000    12.500000000000000\n",
+                       field_before(8) + "-1.234567890123450     0.000000000000000    12.500000000000000\n"},
+        atom_line_case{"a second token starting at column 10", "N", "C        1.0 2.0\n",
+                       field_before(10) + "1.0 2.0\n"},
+        atom_line_case{"hand-written, shorter than eleven", "N", "H 0 0 0\n", field_before(3) + "0 0 0\n"},
+        atom_line_case{"ten characters, two tokens", "N", "H 1.0 2.0\n", field_before(3) + "1.0 2.0\n"},
+        atom_line_case{"eleven characters, two tokens", "N", "H  1.0 2.0\n", field_before(4) + "1.0 2.0\n"},
+        atom_line_case{"tab-separated", "N", "O\t-1.5\t22.25\t-333.125\n",
+                       field_before(3) + "-1.5\t22.25\t-333.125\n"},
+        atom_line_case{"blanks before the element", "N", "  C  -1.5 2.5 3.5\n",
+                       field_before(6) + "-1.5 2.5 3.5\n"},
+        atom_line_case{"a lone carriage return is white space", "N", "H\r1.0 2.0\n",
+                       field_before(3) + "1.0 2.0\n"},
+        atom_line_case{"a NUL byte in the first token is part of it", "N",
+                       "C\0 -11.0 2.0 3.0\n"s, field_before(4) + "-11.0 2.0 3.0\n"},
+        atom_line_case{"a NUL byte alone is a token", "N", "C \0 -11.0 2.0\n"s,
+                       field_before(3) + "\0 -11.0 2.0\n"s},
+        atom_line_case{"no line feed at the end of the file", "N", "H 0 0 0", field_before(3) + "0 0 0"},
+        atom_line_case{"a label that just fills its field", "N1234", "H 0 0 0\n", "N1234.R.1.A 0 0 0\n"},
+        atom_line_case{"a label longer than its field is written whole", "N12345", "H 0 0 0\n",
+                       "N12345.R.1.A 0 0 0\n"},
+        atom_line_case{"a label over 19 bytes", "N12345678901234", "H -1 -2 -3\n",
+                       "N12345678901234.R.1.A -1 -2 -3\n"}));
+
+// The white-space-separated tokens of a text.
+std::vector<std::string_view> tokens_of(std::string_view text)
+{
+    constexpr std::string_view white = " \t\n\v\f\r";
+    std::vector<std::string_view> tokens;
+    for (std::size_t at = text.find_first_not_of(white); at != std::string_view::npos;) {
+        const std::size_t end = std::min(text.find_first_of(white, at), text.size());
+        tokens.push_back(text.substr(at, end - at));
+        at = text.find_first_not_of(white, end);
+    }
+    return tokens;
+}
+
+// Random lines of element-like tokens, numbers and every kind of white space:
+// the element token is the line's first token; where a second token starts
+// within the first ten columns, the coordinates start there and are written
+// ten columns right of where they stood, and the tokens of the written line
+// after its label are exactly the line's tokens after its first; elsewhere
+// the line is cut at column 10 as before.
+TEST(xyz_coordinates, random_lines_lose_no_token_after_the_element)
+{
+    std::mt19937 random(20261214);
+    const std::string alphabet = "  \t\v\f\rCHNOS-+.0123456789e\0"s;
+    std::uniform_int_distribution<std::size_t> length(0, 40);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    atom_label label;
+    compose_atom_label({"CA", "GLY", "B", "12"}, label);
+    for (int i = 0; i < 200000; ++i) {
+        std::string line;
+        for (std::size_t n = length(random); line.size() < n;)
+            line += alphabet[pick(random)];
+        if (random() % 4 != 0)
+            line += '\n';
+        const xyz_atom_line atom = split_xyz_atom_line(line);
+        const std::string_view coordinates = atom.coordinates;
+        const std::vector<std::string_view> tokens = tokens_of(line);
+        ASSERT_EQ(atom.element_token, tokens.empty() ? std::string_view() : tokens.front())
+            << ::testing::PrintToString(line);
+        const bool early_second_token =
+            tokens.size() >= 2 && static_cast<std::size_t>(tokens[1].data() - line.data()) < 10;
+        if (!early_second_token) {
+            ASSERT_EQ(coordinates, line.size() > 10 ? std::string_view(line).substr(10) : "")
+                << ::testing::PrintToString(line);
+            continue;
+        }
+        ASSERT_EQ(coordinates.data() + coordinates.size(), line.data() + line.size());
+        // The coordinates start with the second token and stand ten columns
+        // right of where they stood, after a label that fits its field.
+        const auto second_token = static_cast<std::size_t>(tokens[1].data() - line.data());
+        ASSERT_EQ(coordinates.data(), tokens[1].data()) << ::testing::PrintToString(line);
+        const std::string written = written_atom_line(label, atom);
+        if (label.view().size() <= second_token + 9) {
+            ASSERT_EQ(written.substr(second_token + 10), with_native_line_ends(std::string(coordinates)))
+                << ::testing::PrintToString(line);
+        }
+        std::vector<std::string_view> written_tokens = tokens_of(written);
+        ASSERT_FALSE(written_tokens.empty());
+        EXPECT_EQ(written_tokens.front(), label.view());
+        written_tokens.erase(written_tokens.begin());
+        ASSERT_EQ(written_tokens, std::vector(tokens.begin() + 1, tokens.end()))
+            << ::testing::PrintToString(line);
+    }
+}
+
+// A line held as a line reader holds it: readable_past_end bytes after it,
+// here bytes that no output may show, so that a block copied past a field's
+// end and not blanked again is seen.
+struct padded_line {
+    explicit padded_line(const std::string& line)
+        : storage(line + std::string(line_reader::readable_past_end, '#')), view(storage.data(), line.size())
+    {
+    }
+    std::string storage;
+    std::string_view view;
+};
+
+std::string written_fields_line(std::string_view record, std::string_view coordinates, std::size_t element_field,
+                                bool by_label)
+{
+    pdb_atom_fields fields;
+    EXPECT_EQ(read_pdb_line(record, fields), pdb_line_kind::atom) << record;
+    string_sink sink;
+    output_writer out(sink, 4096, line_end::lf);
+    if (by_label) {
+        atom_label label;
+        compose_atom_label(fields, label);
+        write_atom_line(out, label, coordinates, element_field);
+    } else {
+        write_atom_line(out, fields, coordinates, element_field);
+    }
+    out.flush();
+    return sink.text;
+}
+
+// The label composed straight into the output from fields that lie in a
+// padded line, as the merge writes it, against the label composed apart:
+// fields of every length around the 16-byte block, at the line's very end,
+// and an empty chain.
+TEST(write_atom_line, fields_copied_as_blocks_give_the_composed_label)
+{
+    const std::string records[] = {
+        "ATOM      1  N   MET A   1      11.104  13.207   2.100  1.00 20.00           N\n",
+        "HETATM 9876  O   HOH W1000      -1.500   2.250   3.000",
+        "ATOM 1 N MET A 1",
+        "ATOM 1 N MET 7 -1.5 2 3",
+        "ATOM 1 " + std::string(15, 'a') + " " + std::string(16, 'b') + " C " + std::string(16, '9'),
+        "ATOM 1 " + std::string(17, 'a') + " R C 1\n",
+        "ATOM 1 N R C " + std::string(99, '9'),
+    };
+    for (const std::string& record : records) {
+        const padded_line line(record);
+        for (const std::string coordinates : {"\n", "  1.0 2.0 3.0\n", "-1.5"}) {
+            const padded_line xyz(coordinates);
+            for (const std::size_t element_field : {2, 10}) {
+                const std::string written = written_fields_line(line.view, xyz.view, element_field, false);
+                EXPECT_EQ(written, written_fields_line(line.view, xyz.view, element_field, true)) << record;
+                EXPECT_EQ(written.find('#'), std::string::npos) << record;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace xyzlabel

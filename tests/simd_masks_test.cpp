@@ -1,0 +1,70 @@
+#include "simd_masks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <string>
+
+namespace xyzlabel {
+namespace {
+
+using namespace std::string_literals;
+
+// Each mask against its bytewise definition, on 64 random bytes of the
+// classes that matter (blanks, the white-space range and the bytes around
+// it, digits and their neighbours, NUL, line feeds, Ctrl-Z, signed bytes),
+// over 16, 32 and 64 bytes alike.
+template <std::size_t Width>
+void compare_masks(const char* bytes)
+{
+    using simd::detail::equals_bytewise;
+    const std::string at = ::testing::PrintToString(std::string(bytes, Width));
+    ASSERT_EQ(simd::equals<Width>(bytes, ' '), equals_bytewise(bytes, Width, ' ')) << at;
+    ASSERT_EQ(simd::equals<Width>(bytes, '\x80'), equals_bytewise(bytes, Width, '\x80')) << at;
+    ASSERT_EQ(simd::nul<Width>(bytes), equals_bytewise(bytes, Width, '\0')) << at;
+    ASSERT_EQ(simd::matches<Width>(bytes, 0x1a, 0x10), simd::detail::matches_bytewise(bytes, Width, 0x1a, 0x10))
+        << at;
+    ASSERT_EQ(simd::digits<Width>(bytes), simd::detail::in_range_bytewise(bytes, Width, '0', '9')) << at;
+    ASSERT_EQ(simd::in_range<Width>(bytes, '\x7e', '\x81'),
+              simd::detail::in_range_bytewise(bytes, Width, '\x7e', '\x81'))
+        << at;
+    ASSERT_EQ(simd::white_space<Width>(bytes), simd::detail::white_space_bytewise(bytes, Width)) << at;
+}
+
+TEST(simd_masks, every_mask_gives_what_its_bytewise_definition_gives)
+{
+    const std::string alphabet = " \t\n\v\f\r\x08\x0e\x1a\x1b/09:\x7e\x7f\x80\x81\xff-.a"s;
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size());
+    for (int i = 0; i < 20000; ++i) {
+        char bytes[64];
+        for (char& b : bytes) {
+            const std::size_t k = pick(random);
+            b = k == alphabet.size() ? '\0' : alphabet[k];
+        }
+        compare_masks<16>(bytes);
+        compare_masks<32>(bytes);
+        compare_masks<64>(bytes);
+    }
+}
+
+TEST(simd_masks, bit_i_is_byte_i)
+{
+    char bytes[64];
+    for (std::size_t i = 0; i < 64; ++i) {
+        std::fill(std::begin(bytes), std::end(bytes), 'x');
+        bytes[i] = ' ';
+        EXPECT_EQ(simd::white_space<64>(bytes), std::uint64_t{1} << i);
+        if (i < 32) {
+            EXPECT_EQ(simd::white_space<32>(bytes), std::uint32_t{1} << i);
+        }
+        if (i < 16) {
+            EXPECT_EQ(simd::white_space<16>(bytes), std::uint32_t{1} << i);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace xyzlabel
