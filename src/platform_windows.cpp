@@ -7,6 +7,7 @@
 
 #include "file_handle.h"
 #include "line_reader.h"
+#include "messages.h"
 #include "platform.h"
 #include "run_failure.h"
 
@@ -127,7 +128,7 @@ private:
         }
         DWORD count = 0;
         if (!::ReadConsoleW(console_, wide + start, chunk, &count, nullptr))
-            throw run_failure("Error: cannot read 'standard input'\n");
+            throw run_failure(messages::cannot_read("standard input"));
         if (count == 0)
             return false;
         count += start;

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "line_reader.h"
 #include "merge_loop.h"
+#include "messages.h"
 #include "output_writer.h"
 #include "platform.h"
 #include "run_failure.h"
@@ -21,6 +22,8 @@ namespace {
 // cross.
 constexpr standard_stream standard_output = standard_stream::output;
 constexpr standard_stream standard_error = standard_stream::error;
+constexpr std::string_view standard_input_name = "standard input";
+constexpr std::string_view standard_output_name = "standard output";
 
 // Messages reach standard error byte for byte, as scripts and tests expect.
 // On a terminal, though, a name or a PDB line holding escape sequences could
@@ -43,15 +46,13 @@ void tell(const run_failure& failure)
     }
 }
 
-constexpr std::string_view out_of_memory = "Error: out of memory\n";
-
 // The help or the version on standard output. Lost text is a failure, as
 // any other lost output: `xyzlabel --help > /dev/full` says so.
 int show(std::string_view text)
 {
     if (write_text(standard_output, text))
         return 0;
-    write_message("Error: cannot write 'standard output'\n");
+    write_message(messages::cannot_write(standard_output_name));
     return 1;
 }
 
@@ -79,7 +80,7 @@ file_identity identity_of(int fd, const std::string& name)
 {
     file_identity identity;
     if (!identify(fd, identity))
-        throw run_failure(format_message("Error: cannot identify '%s'\n", name));
+        throw run_failure(messages::cannot_identify(name));
     return identity;
 }
 
@@ -106,8 +107,7 @@ void refuse_input_as_output(const std::string& output_name, const file_identity&
                             const protected_files& inputs)
 {
     if (is_protected(output, inputs))
-        throw run_failure(
-            format_message("Error: output file '%s' is an input file\n", output_name));
+        throw run_failure(messages::output_is_an_input(output_name));
 }
 
 // The names in turn, each from the command line when it was given there
@@ -163,8 +163,6 @@ given_names place_names(const command_line& line)
     return given;
 }
 
-constexpr std::string_view standard_input_name = "standard input";
-constexpr std::string_view standard_output_name = "standard output";
 
 // An input file, opened by its name or standing for standard input.
 struct input_file {
@@ -191,7 +189,7 @@ input_file open_input(const std::optional<std::string>& option, const std::strin
     if (option)
         check_name_length(*option, max_file_name_length);
     input.name = option ? *option : base_name + std::string(extension);
-    input.owned = open_or_fail(input.name, open_mode::read, "Error: cannot open '%s' for reading\n");
+    input.owned = open_or_fail(input.name, open_mode::read);
     input.fd = input.owned.get();
     input.identity = identity_of(input.fd, input.name);
     return input;
@@ -211,7 +209,7 @@ public:
             if (count <= 0) {
                 if (count < 0 && reader_went_away())
                     end_for_lost_reader();
-                throw run_failure(format_message("Error: cannot write '%s'\n", standard_output_name));
+                throw run_failure(messages::cannot_write(standard_output_name));
             }
             data += count;
             size -= static_cast<std::size_t>(count);
@@ -243,7 +241,7 @@ int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sin
         tell(failure);
         return keep_what_was_written(out);
     } catch (const std::bad_alloc&) {
-        write_message(out_of_memory);
+        write_message(messages::out_of_memory());
         return keep_what_was_written(out);
     }
     out.close();
@@ -276,14 +274,13 @@ int run(const command_line& line)
         if (!is_terminal(standard_output) &&
             is_protected(identity_of(static_cast<int>(standard_output), std::string(standard_output_name)),
                          inputs))
-            throw run_failure("Error: standard output is an input file\n");
+            throw run_failure(messages::standard_output_is_an_input());
         standard_output_sink sink;
         return label(xyz, pdb, sink, !line.no_element_check, nullptr);
     }
     file_identity output_identity;
     if (identify(output_name, output_identity))
         refuse_input_as_output(output_name, output_identity, inputs);
-    constexpr std::string_view cannot_write = "Error: cannot open '%s' for writing\n";
     bool created = false;
     unique_fd output_fd;
     if (line.no_clobber) {
@@ -292,19 +289,19 @@ int run(const command_line& line)
         bool exists = false;
         output_fd = open_new_for_writing(output_name, exists);
         if (exists)
-            throw run_failure(format_message("Error: output file '%s' exists\n", output_name));
+            throw run_failure(messages::output_exists(output_name));
         if (!output_fd.is_open())
-            throw run_failure(format_message(cannot_write, output_name));
+            throw run_failure(messages::cannot_open_for_writing(output_name));
         created = true;
     } else {
-        output_fd = open_or_fail(output_name, open_mode::write, cannot_write, &created);
+        output_fd = open_or_fail(output_name, open_mode::write, &created);
     }
     created_file_remover remover(output_fd, output_name, created);
     // Checked again on the open file, which is what is written: the name may
     // have changed hands since, or had no identity to be taken by name.
     refuse_input_as_output(output_name, identity_of(output_fd.get(), output_name), inputs);
     if (!empty_if_regular(output_fd.get()))
-        throw run_failure(format_message(cannot_write, output_name));
+        throw run_failure(messages::cannot_open_for_writing(output_name));
 
     std::string sink_name = output_name;
     fd_sink output_sink(output_fd.release(), std::move(sink_name));
@@ -331,7 +328,7 @@ std::string prompt_line(line_reader& answers, std::string_view prompt, std::size
     if (answers.eof() && is_terminal(prompts))
         write_text(prompts, "\n");
     if (!line)
-        throw run_failure("Error: no file name given\n");
+        throw run_failure(messages::no_file_name_given());
     std::string_view answer = *line;
     if (!answer.empty() && answer.back() == '\n')
         answer.remove_suffix(1);
@@ -342,19 +339,18 @@ std::string prompt_line(line_reader& answers, std::string_view prompt, std::size
 void check_name_length(std::string_view name, std::size_t max_length)
 {
     if (name.size() > max_length)
-        throw run_failure(format_message("Error: file name too long (at most %d bytes)\n",
-                                         std::to_string(max_length)));
+        throw run_failure(messages::file_name_too_long(max_length));
 }
 
-unique_fd open_or_fail(const std::string& name, open_mode mode, std::string_view message_format,
-                       bool* created)
+unique_fd open_or_fail(const std::string& name, open_mode mode, bool* created)
 {
     bool made = false;
     unique_fd fd = mode == open_mode::read ? open_for_reading(name) : open_for_writing(name, made);
     if (created != nullptr)
         *created = made;
     if (!fd.is_open())
-        throw run_failure(format_message(message_format, name));
+        throw run_failure(mode == open_mode::read ? messages::cannot_open_for_reading(name)
+                                                  : messages::cannot_open_for_writing(name));
     return fd;
 }
 
@@ -363,7 +359,7 @@ int run_xyzlabel(int argc, char** argv)
     try {
         return run_xyzlabel(command_line_arguments(argc, argv));
     } catch (const std::bad_alloc&) {
-        write_message(out_of_memory);
+        write_message(messages::out_of_memory());
     }
     return 1;
 }
@@ -384,7 +380,7 @@ int run_xyzlabel(const std::vector<std::string>& arguments)
     } catch (const run_failure& failure) {
         tell(failure);
     } catch (const std::bad_alloc&) {
-        write_message(out_of_memory);
+        write_message(messages::out_of_memory());
     }
     return 1;
 }
