@@ -76,10 +76,10 @@ constexpr std::size_t answer_line_length(std::size_t max_length) { return max_le
 // The identity of an open file. One that cannot be taken (a disk or network
 // error) could be that of any file, an input included: the run stops before
 // anything is created or emptied.
-file_identity identity_of(int fd, const std::string& name)
+file_identity identity_of(file_system& files, int fd, const std::string& name)
 {
     file_identity identity;
-    if (!identify(fd, identity))
+    if (files.identify(fd, identity))
         throw run_failure(messages::cannot_identify(name));
     return identity;
 }
@@ -175,7 +175,7 @@ struct input_file {
 
 // The input named by its option (`option`), or else the base name with
 // its extension.
-input_file open_input(const std::optional<std::string>& option, const std::string& base_name,
+input_file open_input(file_system& files, const std::optional<std::string>& option, const std::string& base_name,
                       std::string_view extension)
 {
     input_file input;
@@ -183,15 +183,15 @@ input_file open_input(const std::optional<std::string>& option, const std::strin
         input.name = standard_input_name;
         input.fd = static_cast<int>(standard_stream::input);
         if (!is_terminal(standard_stream::input))
-            input.identity = identity_of(input.fd, input.name);
+            input.identity = identity_of(files, input.fd, input.name);
         return input;
     }
     if (option)
         check_name_length(*option, max_file_name_length);
     input.name = option ? *option : base_name + std::string(extension);
-    input.owned = open_or_fail(input.name, open_mode::read);
+    input.owned = open_or_fail(files, input.name, open_mode::read);
     input.fd = input.owned.get();
-    input.identity = identity_of(input.fd, input.name);
+    input.identity = identity_of(files, input.fd, input.name);
     return input;
 }
 
@@ -248,7 +248,7 @@ int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sin
     return 0;
 }
 
-int run(const command_line& line)
+int run(const command_line& line, file_system& files)
 {
     const given_names given = place_names(line);
     // With the listing on standard output, the prompts go to standard error.
@@ -258,9 +258,9 @@ int run(const command_line& line)
     if (!line.xyz_name || !line.pdb_name)
         base_name = names.next(given.base, "Filename (no extension): ", max_base_name_length);
     protected_files inputs;
-    input_file xyz = open_input(line.xyz_name, base_name, ".xyz");
+    input_file xyz = open_input(files, line.xyz_name, base_name, ".xyz");
     inputs.xyz = xyz.identity;
-    input_file pdb = open_input(line.pdb_name, base_name, ".pdb");
+    input_file pdb = open_input(files, line.pdb_name, base_name, ".pdb");
     inputs.pdb = pdb.identity;
 
     const std::string output_name = names.next(given.output, "Output filename: ", max_output_name_length);
@@ -268,39 +268,38 @@ int run(const command_line& line)
     // given every name never reads it.
     constexpr standard_stream standard_input = standard_stream::input;
     if (names.asked() && !is_terminal(standard_input))
-        inputs.answers = identity_of(static_cast<int>(standard_input), std::string(standard_input_name));
+        inputs.answers = identity_of(files, static_cast<int>(standard_input), std::string(standard_input_name));
     if (to_standard_output) {
         // Already open, so checked as it is; a terminal only shows the listing.
         if (!is_terminal(standard_output) &&
-            is_protected(identity_of(static_cast<int>(standard_output), std::string(standard_output_name)),
+            is_protected(identity_of(files, static_cast<int>(standard_output), std::string(standard_output_name)),
                          inputs))
             throw run_failure(messages::standard_output_is_an_input());
         standard_output_sink sink;
         return label(xyz, pdb, sink, !line.no_element_check, nullptr);
     }
     file_identity output_identity;
-    if (identify(output_name, output_identity))
+    if (!files.identify(output_name, output_identity))
         refuse_input_as_output(output_name, output_identity, inputs);
     bool created = false;
     unique_fd output_fd;
     if (line.no_clobber) {
         // Created new or not at all: a file that appeared since it was
         // looked at above is refused too.
-        bool exists = false;
-        output_fd = open_new_for_writing(output_name, exists);
-        if (exists)
-            throw run_failure(messages::output_exists(output_name));
-        if (!output_fd.is_open())
+        if (const std::error_code error = files.open_new_for_writing(output_name, output_fd)) {
+            if (error == std::errc::file_exists)
+                throw run_failure(messages::output_exists(output_name));
             throw run_failure(messages::cannot_open_for_writing(output_name));
+        }
         created = true;
     } else {
-        output_fd = open_or_fail(output_name, open_mode::write, &created);
+        output_fd = open_or_fail(files, output_name, open_mode::write, &created);
     }
-    created_file_remover remover(output_fd, output_name, created);
+    created_file_remover remover(files, output_fd, output_name, created);
     // Checked again on the open file, which is what is written: the name may
     // have changed hands since, or had no identity to be taken by name.
-    refuse_input_as_output(output_name, identity_of(output_fd.get(), output_name), inputs);
-    if (!empty_if_regular(output_fd.get()))
+    refuse_input_as_output(output_name, identity_of(files, output_fd.get(), output_name), inputs);
+    if (files.empty_if_regular(output_fd.get()))
         throw run_failure(messages::cannot_open_for_writing(output_name));
 
     std::string sink_name = output_name;
@@ -342,13 +341,15 @@ void check_name_length(std::string_view name, std::size_t max_length)
         throw run_failure(messages::file_name_too_long(max_length));
 }
 
-unique_fd open_or_fail(const std::string& name, open_mode mode, bool* created)
+unique_fd open_or_fail(file_system& files, const std::string& name, open_mode mode, bool* created)
 {
     bool made = false;
-    unique_fd fd = mode == open_mode::read ? open_for_reading(name) : open_for_writing(name, made);
+    unique_fd fd;
+    const std::error_code error =
+        mode == open_mode::read ? files.open_for_reading(name, fd) : files.open_for_writing(name, fd, made);
     if (created != nullptr)
         *created = made;
-    if (!fd.is_open())
+    if (error)
         throw run_failure(mode == open_mode::read ? messages::cannot_open_for_reading(name)
                                                   : messages::cannot_open_for_writing(name));
     return fd;
@@ -366,6 +367,12 @@ int run_xyzlabel(int argc, char** argv)
 
 int run_xyzlabel(const std::vector<std::string>& arguments)
 {
+    file_system system_files;
+    return run_xyzlabel(arguments, system_files);
+}
+
+int run_xyzlabel(const std::vector<std::string>& arguments, file_system& files)
+{
     try {
         const command_line line = parse_command_line(arguments);
         if (!line.error.empty()) {
@@ -376,7 +383,7 @@ int run_xyzlabel(const std::vector<std::string>& arguments)
             return show(help_text());
         if (line.version)
             return show(version_text());
-        return run(line);
+        return run(line, files);
     } catch (const run_failure& failure) {
         tell(failure);
     } catch (const std::bad_alloc&) {
