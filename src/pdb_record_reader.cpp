@@ -287,46 +287,56 @@ bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
 
 namespace {
 
-// The same from the byte masks of the line's first 54 bytes, without a
-// branch per byte.
+// The same from the byte lanes of the line's first 54 bytes, without a
+// branch per byte: every test is joined lane by lane into one mask.
 inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fields)
 {
     if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
         return false;
     const char* const text = line.data();
-    // The masks of columns 23-54, the last 32 bytes of the shortest record:
-    // bits 8-31 are the three coordinates of eight columns. In each, columns
-    // 1-3 hold blanks, then a minus or not, then digits; column 5 the full
-    // stop; the others digits. A blank or a minus after a byte that is not a
-    // blank is out of order.
-    const char* const last_columns = text + fixed_record_length - 32;
-    constexpr std::uint32_t coordinates = 0xffffff00, whole_part = 0x07070700,
-                            after_first = 0x06060600, stop_column = 0x10101000;
-    const std::uint32_t blank = simd::equals<32>(last_columns, ' ');
-    const std::uint32_t blank_or_minus = blank | simd::equals<32>(last_columns, '-');
-    const std::uint32_t allowed = (simd::digits<32>(last_columns) & ~stop_column) |
-                                  (blank_or_minus & whole_part) |
-                                  (simd::equals<32>(last_columns, '.') & stop_column);
-    const std::uint32_t out_of_order = blank_or_minus & ~(blank << 1) & after_first;
-    if ((allowed & ~out_of_order & coordinates) != coordinates)
+    // Columns 23-38 and 39-54, the last 32 bytes of the shortest record, hold
+    // the three coordinates of eight columns: lanes 8-15 of the first block
+    // and all of the second. In each, columns 1-3 hold blanks, then a minus
+    // or not, then digits; column 5 the full stop; the others digits. A
+    // blank or a minus after a byte that is not a blank is out of order.
+    // Lanes outside the coordinates pass, but for a NUL byte.
+    const auto well_formed = [](simd::block16 block, std::uint32_t coordinates) {
+        const simd::lanes whole_part = simd::lanes_of(coordinates & 0x0707),
+                          after_first = simd::lanes_of(coordinates & 0x0606),
+                          stop_column = simd::lanes_of(coordinates & 0x1010),
+                          elsewhere = simd::lanes_of(~coordinates);
+        const simd::lanes blank = simd::lanes_equal(block, ' ');
+        const simd::lanes blank_or_minus = blank | simd::lanes_equal(block, '-');
+        const simd::lanes allowed = simd::and_not(simd::lanes_in_range(block, '0', '9'), stop_column) |
+                                    (blank_or_minus & whole_part) |
+                                    (simd::lanes_equal(block, '.') & stop_column) | elsewhere;
+        const simd::lanes out_of_order = simd::and_not(blank_or_minus, simd::shifted_up(blank)) & after_first;
+        return simd::and_not(allowed, out_of_order);
+    };
+    const simd::block16 from_column_7 = simd::load16(text + 6), from_column_23 = simd::load16(text + 22);
+    // A NUL byte before the coordinates (columns 7-30; the record name has
+    // none) ends the line there.
+    const simd::lanes nul = simd::lanes_equal(from_column_7, '\0') | simd::lanes_equal(from_column_23, '\0');
+    const simd::lanes record =
+        simd::and_not(well_formed(from_column_23, 0xff00) & well_formed(simd::load16(text + 38), 0xffff), nul);
+    if (simd::mask_of(record) != 0xffff)
         return false;
 
-    // A NUL byte before the coordinates ends the line there.
-    if (simd::nul<32>(text) != 0)
-        return false;
-
-    const std::uint32_t not_blanks = ~simd::equals<32>(text, ' ');
+    // Columns 13-28, bit i for column 13 + i: set where the byte is not a
+    // blank.
+    const std::uint32_t not_blanks = ~simd::mask_of(simd::lanes_equal(simd::load16(text + 12), ' '));
     // Columns [first, first + width), counted from 1, from the first to the
     // last byte that is not a blank (empty where all are blanks), looked up
     // by the columns' bits.
     const auto field = [&](std::size_t first, std::size_t width) {
         const std::size_t at = first - 1;
-        const trimmed_bytes trim = trim_table[not_blanks >> at & ((1u << width) - 1)];
+        const trimmed_bytes trim = trim_table[not_blanks >> (at - 12) & ((1u << width) - 1)];
         return std::string_view(text + at + trim.start, trim.size);
     };
     fields.atom_name = field(13, 4);
     fields.residue_name = field(18, 4);
-    fields.chain_id = field(22, 1);
+    // One column: itself, or empty where it is a blank.
+    fields.chain_id = std::string_view(text + 21, not_blanks >> 9 & 1);
     fields.residue_seq = field(23, 5);
     fields.element = element_columns(line);
     return true;
