@@ -297,28 +297,30 @@ inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fi
     // Columns 23-38 and 39-54, the last 32 bytes of the shortest record, hold
     // the three coordinates of eight columns: lanes 8-15 of the first block
     // and all of the second. In each, columns 1-3 hold blanks, then a minus
-    // or not, then digits; column 5 the full stop; the others digits. A
-    // blank or a minus after a byte that is not a blank is out of order.
-    // Lanes outside the coordinates pass, but for a NUL byte.
-    const auto well_formed = [](simd::block16 block, std::uint32_t coordinates) {
-        const simd::lanes whole_part = simd::lanes_of(coordinates & 0x0707),
-                          after_first = simd::lanes_of(coordinates & 0x0606),
-                          stop_column = simd::lanes_of(coordinates & 0x1010),
-                          elsewhere = simd::lanes_of(~coordinates);
+    // or not, then digits; column 5 the full stop; the others digits. Each
+    // lane has its range of bytes (a digit, the full stop, or any byte but
+    // NUL before the coordinates); a blank or a minus is allowed besides in
+    // column 1 of a coordinate, and in columns 2-3 after a blank.
+    static constexpr char firsts[2][16] = {
+        {1, 1, 1, 1, 1, 1, 1, 1, '0', '0', '0', '0', '.', '0', '0', '0'},
+        {'0', '0', '0', '0', '.', '0', '0', '0', '0', '0', '0', '0', '.', '0', '0', '0'}};
+    static constexpr char lasts[2][16] = {
+        {'\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '9', '9', '9', '9', '.', '9', '9', '9'},
+        {'9', '9', '9', '9', '.', '9', '9', '9', '9', '9', '9', '9', '.', '9', '9', '9'}};
+    const auto well_formed = [](simd::block16 block, int half, std::uint32_t coordinates) {
         const simd::lanes blank = simd::lanes_equal(block, ' ');
         const simd::lanes blank_or_minus = blank | simd::lanes_equal(block, '-');
-        const simd::lanes allowed = simd::and_not(simd::lanes_in_range(block, '0', '9'), stop_column) |
-                                    (blank_or_minus & whole_part) |
-                                    (simd::lanes_equal(block, '.') & stop_column) | elsewhere;
-        const simd::lanes out_of_order = simd::and_not(blank_or_minus, simd::shifted_up(blank)) & after_first;
-        return simd::and_not(allowed, out_of_order);
+        const simd::lanes sign_allowed = simd::lanes_of(coordinates & 0x0101) |
+                                         (simd::shifted_up(blank) & simd::lanes_of(coordinates & 0x0606));
+        return simd::lanes_in_ranges(block, simd::load16(firsts[half]), simd::load16(lasts[half])) |
+               (blank_or_minus & sign_allowed);
     };
-    const simd::block16 from_column_7 = simd::load16(text + 6), from_column_23 = simd::load16(text + 22);
     // A NUL byte before the coordinates (columns 7-30; the record name has
-    // none) ends the line there.
-    const simd::lanes nul = simd::lanes_equal(from_column_7, '\0') | simd::lanes_equal(from_column_23, '\0');
+    // none) ends the line there: columns 7-22 here, 23-30 in the first
+    // block's ranges.
     const simd::lanes record =
-        simd::and_not(well_formed(from_column_23, 0xff00) & well_formed(simd::load16(text + 38), 0xffff), nul);
+        simd::and_not(well_formed(simd::load16(text + 22), 0, 0xff00) & well_formed(simd::load16(text + 38), 1, 0xffff),
+                      simd::lanes_equal(simd::load16(text + 6), '\0'));
     if (simd::mask_of(record) != 0xffff)
         return false;
 

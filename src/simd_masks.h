@@ -61,6 +61,17 @@ inline std::uint64_t in_range_bytewise(const char* bytes, std::size_t size, char
         return static_cast<unsigned char>(b - first) <= static_cast<unsigned char>(last - first);
     });
 }
+// Byte i from firsts[i] to lasts[i], compared without sign.
+inline std::uint64_t in_ranges_bytewise(const char* bytes, std::size_t size, const char* firsts, const char* lasts)
+{
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const bool in = static_cast<unsigned char>(bytes[i] - firsts[i]) <=
+                        static_cast<unsigned char>(lasts[i] - firsts[i]);
+        bits |= std::uint64_t{in} << i;
+    }
+    return bits;
+}
 inline std::uint64_t white_space_bytewise(const char* bytes, std::size_t size)
 {
     return mask_bytewise(bytes, size, is_white_space);
@@ -99,6 +110,14 @@ inline lanes lanes_in_range(block16 block, char first, char last)
     const __m128i offset = _mm_sub_epi8(block.bytes, _mm_set1_epi8(first));
     return {_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(last - first))), offset)};
 }
+// Lanes of the bytes each in its own range: lane i from byte i of `firsts`
+// to byte i of `lasts`, as lanes_in_range; a pattern of columns, each with
+// the bytes it may hold.
+inline lanes lanes_in_ranges(block16 block, block16 firsts, block16 lasts)
+{
+    const __m128i offset = _mm_sub_epi8(block.bytes, firsts.bytes);
+    return {_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_sub_epi8(lasts.bytes, firsts.bytes)), offset)};
+}
 // The lanes that bit i of `bits` sets, for i below 16: a constant pattern of
 // columns.
 inline lanes lanes_of(std::uint32_t bits)
@@ -135,6 +154,10 @@ inline lanes lanes_matching(block16 block, char c, char ignored)
 inline lanes lanes_in_range(block16 block, char first, char last)
 {
     return {static_cast<std::uint32_t>(detail::in_range_bytewise(block.bytes, 16, first, last))};
+}
+inline lanes lanes_in_ranges(block16 block, block16 firsts, block16 lasts)
+{
+    return {static_cast<std::uint32_t>(detail::in_ranges_bytewise(block.bytes, 16, firsts.bytes, lasts.bytes))};
 }
 inline lanes lanes_of(std::uint32_t bits) { return {bits & 0xffff}; }
 inline lanes operator&(lanes a, lanes b) { return {a.bits & b.bits}; }

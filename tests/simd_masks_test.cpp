@@ -68,6 +68,14 @@ void compare_lanes(const char* bytes)
     ASSERT_EQ(mask_of(lanes_in_range(second, '\x7e', '\x81')), detail::in_range_bytewise(bytes + 16, 16, '\x7e', '\x81'))
         << at;
     ASSERT_EQ(mask_of(lanes_white_space(first)), detail::white_space_bytewise(bytes, 16)) << at;
+    // Ranges of one byte, of ten, of all bytes but NUL, across the sign,
+    // and one whose last byte comes before its first (it wraps round to
+    // every byte), lane by lane.
+    static constexpr char firsts[16] = {'.', '0', '\x01', '\x7e', ' ', '-', '0', '9', '.', '0', '\x01', '\x7e', ' ', '-', '0', '9'};
+    static constexpr char lasts[16] = {'.', '9', '\xff', '\x81', '9', '-', '/', '9', '.', '9', '\xff', '\x81', '9', '-', '/', '9'};
+    ASSERT_EQ(mask_of(lanes_in_ranges(second, load16(firsts), load16(lasts))),
+              detail::in_ranges_bytewise(bytes + 16, 16, firsts, lasts))
+        << at;
     ASSERT_EQ(mask_of(lanes_equal(first, ' ') & lanes_in_range(first, '0', '9')), 0u) << at;
     ASSERT_EQ(mask_of(lanes_equal(first, ' ') | lanes_equal(second, '\0')), blank | other_nul) << at;
     ASSERT_EQ(mask_of(and_not(lanes_in_range(first, ' ', '9'), lanes_equal(first, ' '))),
