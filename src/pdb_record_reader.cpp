@@ -245,16 +245,17 @@ std::string_view element_columns(std::string_view line)
 // Where the bytes that are not blanks start and how many they span, for
 // every mask of up to five columns (bit i for column i): the field of those
 // columns without its leading and trailing blanks.
-struct trimmed_bytes {
-    std::uint8_t start;
-    std::uint8_t size;
+// Kept as two tables of bytes, each read with one load.
+struct trim_tables {
+    std::array<std::uint8_t, 32> start{};
+    std::array<std::uint8_t, 32> size{};
 };
-constexpr std::array<trimmed_bytes, 32> trim_table = [] {
-    std::array<trimmed_bytes, 32> table{};
-    for (unsigned mask = 1; mask < table.size(); ++mask) {
+constexpr trim_tables trim_table = [] {
+    trim_tables table;
+    for (unsigned mask = 1; mask < table.start.size(); ++mask) {
         const int start = std::countr_zero(mask);
-        table[mask] = {static_cast<std::uint8_t>(start),
-                       static_cast<std::uint8_t>(std::bit_width(mask) - start)};
+        table.start[mask] = static_cast<std::uint8_t>(start);
+        table.size[mask] = static_cast<std::uint8_t>(std::bit_width(mask) - start);
     }
     return table;
 }();
@@ -332,8 +333,8 @@ inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fi
     // by the columns' bits.
     const auto field = [&](std::size_t first, std::size_t width) {
         const std::size_t at = first - 1;
-        const trimmed_bytes trim = trim_table[not_blanks >> (at - 12) & ((1u << width) - 1)];
-        return std::string_view(text + at + trim.start, trim.size);
+        const std::uint32_t columns = not_blanks >> (at - 12) & ((1u << width) - 1);
+        return std::string_view(text + at + trim_table.start[columns], trim_table.size[columns]);
     };
     fields.atom_name = field(13, 4);
     fields.residue_name = field(18, 4);
