@@ -2,10 +2,12 @@
 #define XYZLABEL_SIMD_MASKS_H
 
 // The byte classes the readers and writers look for, as bit masks over 16,
-// 32 or 64 bytes at a time: bit i is set when byte i is of the class. Where
-// the processor has SSE2 each mask is made 16 bytes to a vector compare;
-// elsewhere by the bytewise definition in `detail`, which the tests also
-// hold the vector masks to. This is the only file that uses intrinsics.
+// 32 or 64 bytes at a time: bit i is set when byte i is of the class. The
+// masks are made from lanes of 16 bytes (below), which a test that asks each
+// column its own question joins before making one mask. Where the processor
+// has SSE2 the lanes are vector compares; elsewhere the bytewise definitions
+// in `detail`, which the tests also hold the vector lanes to. This is the
+// only file that uses intrinsics.
 
 #include <cstddef>
 #include <cstdint>
