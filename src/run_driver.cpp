@@ -225,7 +225,7 @@ public:
 // keeps the output file once every buffer is allocated: a run that fails
 // before that point (out of memory too) has written nothing, and leaves no
 // file it made.
-int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sink, bool check_elements,
+int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sink, const command_line& line,
           created_file_remover* remover)
 {
     fd_source xyz_source(xyz_file.fd, xyz_file.name);
@@ -237,7 +237,9 @@ int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sin
         remover->keep();
     try {
         const auto frame_atoms = copy_header_lines(xyz, out);
-        merge_atom_lines(xyz, pdb, out, {xyz_file.name, pdb_file.name, check_elements}, frame_atoms);
+        merge_atom_lines(xyz, pdb, out,
+                         {xyz_file.name, pdb_file.name, !line.no_element_check, line.segment_as_chain},
+                         frame_atoms);
     } catch (const run_failure& failure) {
         // Told here, while the PDB reader still holds the line it may show.
         tell(failure);
@@ -278,7 +280,7 @@ int run(const command_line& line)
                          inputs))
             throw run_failure("Error: standard output is an input file\n");
         standard_output_sink sink;
-        return label(xyz, pdb, sink, !line.no_element_check, nullptr);
+        return label(xyz, pdb, sink, line, nullptr);
     }
     file_identity output_identity;
     if (identify(output_name, output_identity))
@@ -308,7 +310,7 @@ int run(const command_line& line)
 
     std::string sink_name = output_name;
     fd_sink output_sink(output_fd.release(), std::move(sink_name));
-    return label(xyz, pdb, output_sink, !line.no_element_check, &remover);
+    return label(xyz, pdb, output_sink, line, &remover);
 }
 
 }  // namespace
