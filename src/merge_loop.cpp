@@ -117,6 +117,11 @@ bool is_blank_line(std::string_view line)
                       std::to_string(xyz_line_number) + " of '" + std::string(settings.xyz_name) + "'\n");
 }
 
+// Kept out of the merge loop: the message's temporaries would otherwise
+// take room in the loop's own stack frame.
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
 [[noreturn]] void report_element_mismatch(const merge_settings& settings, const xyz_position& xyz,
                                           std::string_view xyz_token, std::int64_t pdb_line_number,
                                           const pdb_atom_fields& fields)
