@@ -18,8 +18,9 @@ int xyz_element_number(std::string_view token);
 
 // Whether an XYZ atom line and the atom record paired with it may be the
 // same atom. The XYZ line's first token agrees with the record when:
-// - it names no element (xyz_element_number gives 0: "X", "Bq", "C1") or is
-//   a number, an atomic number or a type index as LAMMPS writes them;
+// - it is no element symbol (element_number gives 0): "X", "Bq", "C1", or a
+//   number, which may be an atomic number or an atom type index as LAMMPS
+//   writes them, and so is never compared;
 // - it is the record's atom name, or the start of it ("CD" for "CD1"), in
 //   any letter case;
 // - the record has element columns (columns 77-78) and they name the same
