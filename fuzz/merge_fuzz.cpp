@@ -218,12 +218,15 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
     if (const auto line = xyz.next_line())
         outcome.output += *line;
     long long xyz_line_number = 2;
+    long long frame = 1;
     // Each frame pairs its atom lines with the PDB file's records from the
     // first: a new reader over the same data.
     for (;;) {
         model_reader pdb(pdb_data);
         std::string fields[4];
         std::string element;
+        std::size_t coordinates_at = 0;
+        std::string segment;
         long long pdb_line_number = 0;
         long long record_line_number = 0;
         bool records_left = true;
@@ -243,7 +246,7 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
                     const std::string text = pdb_line_number == 1 && pdb_line->starts_with("\xef\xbb\xbf")
                                                  ? pdb_line->substr(3)
                                                  : *pdb_line;
-                    const auto kind = xyzlabel::fuzz_model::read_line(text, fields, element);
+                    const auto kind = xyzlabel::fuzz_model::read_line(text, fields, element, coordinates_at, segment);
                     if (kind == xyzlabel::pdb_line_kind::malformed)
                         return fail_with("Error in pdb file, line " + std::to_string(pdb_line_number) +
                                          ":\n" + *pdb_line + "\n");
@@ -254,13 +257,23 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
                 }
                 records_left = found;
             }
-            const auto xyz_line = xyz.next_line();
+            auto xyz_line = xyz.next_line();
             if (!xyz_line)
                 break;
             ++xyz_line_number;
-            if (frame_atoms && atom_lines == *frame_atoms && model_count(*xyz_line)) {
-                next_frame = *xyz_line;
-                break;
+            if (frame_atoms && atom_lines == *frame_atoms) {
+                // Blank lines after the frame's last atom line are passed over.
+                while (xyz_line && std::all_of(xyz_line->begin(), xyz_line->end(), xyzlabel::fuzz_model::is_white)) {
+                    xyz_line = xyz.next_line();
+                    if (xyz_line)
+                        ++xyz_line_number;
+                }
+                if (!xyz_line)
+                    break;
+                if (model_count(*xyz_line)) {
+                    next_frame = *xyz_line;
+                    break;
+                }
             }
             ++atom_lines;
             const std::string_view coordinates = model_coordinates(*xyz_line);
@@ -273,8 +286,11 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
             const std::string token = tokens.empty() ? std::string() : std::string(tokens.front());
             if (!xyzlabel::fuzz_model::elements_agree(token, fields[0], element))
                 return fail_with("Error: element mismatch: line " + std::to_string(xyz_line_number) +
-                                 " of 'mol.xyz' has " + token + ", line " + std::to_string(record_line_number) +
-                                 " of 'mol.pdb' has " + element + "\n");
+                                 " of 'mol.xyz'" + (frame > 1 ? " (frame " + std::to_string(frame) + ")" : "") +
+                                 " has " + token + ", line " + std::to_string(record_line_number) +
+                                 " of 'mol.pdb' has " + xyzlabel::fuzz_model::compared_with(fields[0], element) +
+                                 "\nThe files do not list the same atoms in the same order; "
+                                 "--no-element-check pairs them anyway.\n");
             // The label field: nine columns wider than the element field, so
             // the coordinates move ten columns right.
             std::string label = fields[0] + "." + fields[1] + "." + fields[3] + "." + fields[2];
@@ -288,6 +304,7 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
             return outcome;
         outcome.output += *next_frame;
         frame_atoms = model_count(*next_frame);
+        ++frame;
         if (const auto title = xyz.next_line()) {
             outcome.output += *title;
             ++xyz_line_number;

@@ -7,6 +7,7 @@
 
 #include "pdb_record_reader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <set>
@@ -69,10 +70,16 @@ inline bool is_coordinate(std::string_view text)
     return !whole.empty() && all_digits(whole);
 }
 
+inline bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 inline std::string first_token(std::string_view text)
 {
     char token[512] = {};
-    const std::string copy(text.substr(0, std::min<std::size_t>(text.find('\0'), 500)));
+    // Leading white space of any length, then at most 500 bytes.
+    text = text.substr(0, text.find('\0'));
+    while (!text.empty() && is_white(text.front()))
+        text.remove_prefix(1);
+    const std::string copy(text.substr(0, 500));
     if (std::sscanf(copy.c_str(), "%500s", token) != 1)
         return {};
     return token;
@@ -112,48 +119,94 @@ inline std::string upper(std::string text)
     return text;
 }
 
+inline bool starts_with_ignoring_case(const std::string& text, const std::string& start)
+{
+    return upper(text).starts_with(upper(start));
+}
+
 // Whether an XYZ line's first token and a record (its atom name, its
 // element columns) may be the same atom.
 inline bool elements_agree(const std::string& token, const std::string& atom_name, const std::string& element)
 {
     if (upper(token) == upper(element))
         return true;
-    const int record = element_of(element);
-    int xyz = element_of(token);
-    if (!token.empty() && token.size() <= 3 && token.find_first_not_of("0123456789") == std::string::npos) {
-        xyz = std::stoi(token);
-        if (xyz > 118)
-            xyz = 0;
+    // A number is never a disagreement; nor is a token that names no element.
+    const int xyz = element_of(token);
+    if (xyz == 0)
+        return true;
+    if (starts_with_ignoring_case(atom_name, token))
+        return true;
+    if (!element.empty()) {
+        const int record = element_of(element);
+        return record == 0 || xyz == record;
     }
-    return record == 0 || xyz == 0 || xyz == record || upper(token) == upper(atom_name);
+    // No element columns: the atom name past its leading digits.
+    const std::string rest = atom_name.substr(std::min(atom_name.find_first_not_of("0123456789"), atom_name.size()));
+    const bool letter = !rest.empty() && ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
+    return !letter || starts_with_ignoring_case(rest, token);
+}
+
+// What the mismatch message names as the record's side: the element
+// columns, or the atom name where there are none.
+inline std::string compared_with(const std::string& atom_name, const std::string& element)
+{
+    return element.empty() ? atom_name : element;
 }
 
 // `fields` are the atom name, residue name, chain and residue number;
-// `element` the element columns of a fixed-column record, blanks removed.
-inline pdb_line_kind read_line(std::string_view line, std::string (&fields)[4], std::string& element)
+// `element` the element columns of a fixed-column record, blanks removed;
+// `coordinates_at` where its x coordinate starts (npos for a record read as
+// tokens), `segment` its columns 73-76, moved as the coordinates are,
+// without white space around them.
+inline pdb_line_kind read_line(std::string_view line, std::string (&fields)[4], std::string& element,
+                               std::size_t& coordinates_at, std::string& segment)
 {
     element.clear();
+    segment.clear();
+    coordinates_at = std::string_view::npos;
     std::string_view text = line;
     if (!text.empty() && text.back() == '\n')
         text.remove_suffix(1);
     const std::string_view before_nul = text.substr(0, text.find('\0'));
 
+    // Columns moved right by a serial of more than five digits from column 7.
     const std::string_view record = before_nul.substr(0, 6);
-    if (before_nul.size() >= 54 && (record == "ATOM  " || record == "HETATM") &&
-        is_coordinate(before_nul.substr(30, 8)) && is_coordinate(before_nul.substr(38, 8)) &&
-        is_coordinate(before_nul.substr(46, 8))) {
-        fields[0] = trimmed(before_nul.substr(12, 4));
-        fields[1] = trimmed(before_nul.substr(17, 4));
-        fields[2] = trimmed(before_nul.substr(21, 1));
-        fields[3] = trimmed(before_nul.substr(22, 5));
-        if (text.size() > 76)
-            element = trimmed(text.substr(76, 2));
+    const bool atom_name = record == "ATOM  " || record == "HETATM";
+    const auto fixed_columns = [&](std::size_t shift) {
+        if (before_nul.size() < 54 + shift || !atom_name || !is_coordinate(before_nul.substr(30 + shift, 8)) ||
+            !is_coordinate(before_nul.substr(38 + shift, 8)) || !is_coordinate(before_nul.substr(46 + shift, 8)))
+            return false;
+        fields[0] = trimmed(before_nul.substr(12 + shift, 4));
+        fields[1] = trimmed(before_nul.substr(17 + shift, 4));
+        fields[2] = trimmed(before_nul.substr(21 + shift, 1));
+        fields[3] = trimmed(before_nul.substr(22 + shift, 5));
+        if (text.size() > 76 + shift)
+            element = trimmed(text.substr(76 + shift, 2));
+        coordinates_at = 30 + shift;
+        std::string_view columns = line.substr(std::min(72 + shift, line.size()), 4);
+        while (!columns.empty() && is_white(columns.front()))
+            columns.remove_prefix(1);
+        while (!columns.empty() && is_white(columns.back()))
+            columns.remove_suffix(1);
+        segment = std::string(columns);
+        return true;
+    };
+    if (fixed_columns(0))
         return pdb_line_kind::atom;
-    }
+    std::size_t digits = 0;
+    while (6 + digits < before_nul.size() && before_nul[6 + digits] >= '0' && before_nul[6 + digits] <= '9')
+        ++digits;
+    if (digits > 5 && fixed_columns(digits - 5))
+        return pdb_line_kind::atom;
 
-    std::string name(record);
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
+    // The record name: six characters after leading white space, up to white
+    // space.
+    std::string name;
+    std::size_t at = 0;
+    while (at < before_nul.size() && is_white(before_nul[at]))
+        ++at;
+    for (std::size_t i = at; i < before_nul.size() && i < at + 6 && !is_white(before_nul[i]); ++i)
+        name += before_nul[i];
     static const std::set<std::string> others = {
         "HEADER", "OBSLTE", "TITLE",  "SPLIT",  "CAVEAT", "COMPND", "SOURCE", "KEYWDS",
         "EXPDTA", "NUMMDL", "MDLTYP", "AUTHOR", "REVDAT", "SPRSDE", "JRNL",   "REMARK",
@@ -161,10 +214,13 @@ inline pdb_line_kind read_line(std::string_view line, std::string (&fields)[4], 
         "HETSYN", "FORMUL", "HELIX",  "SHEET",  "SSBOND", "LINK",   "CISPEP", "SITE",
         "CRYST1", "ORIGX1", "ORIGX2", "ORIGX3", "SCALE1", "SCALE2", "SCALE3", "MTRIX1",
         "MTRIX2", "MTRIX3", "MODEL",  "ANISOU", "SIGATM", "SIGUIJ", "TER",    "CONECT",
-        "MASTER", "FTNOTE", "HYDBND", "SLTBRG", "TURN",   "TVECT"};
+        "MASTER", "FTNOTE", "HYDBND", "SLTBRG", "TURN",   "TVECT",  "USER"};
     if (name == "END" || name == "ENDMDL")
         return pdb_line_kind::end_of_atoms;
     if (others.count(name) != 0)
+        return pdb_line_kind::passed_over;
+    // A line of white space alone (a NUL byte is none).
+    if (std::all_of(line.begin(), line.end(), is_white))
         return pdb_line_kind::passed_over;
 
     if (!scan_tokens(line, fields))

@@ -14,7 +14,8 @@
 // - read_pdb_line gives the model's kind of line (a fixed-column record, a
 //   record passed over, the end of the atoms, a record by white space, or
 //   malformed) and, for an atom, the model's four fields; the fixed-column
-//   test read from bit masks agrees with the one read byte by byte.
+//   test read from bit masks agrees with the one read byte by byte; where
+//   the coordinates start and the segment identifier are the model's.
 
 #include "elements.h"
 #include "pdb_record_reader.h"
@@ -154,7 +155,9 @@ void check_record(std::string_view line)
     const xyzlabel::pdb_line_kind kind = xyzlabel::read_pdb_line(line, fields);
     std::string expected[4];
     std::string element;
-    if (kind != xyzlabel::fuzz_model::read_line(line, expected, element))
+    std::size_t coordinates_at = 0;
+    std::string segment;
+    if (kind != xyzlabel::fuzz_model::read_line(line, expected, element, coordinates_at, segment))
         fail("kind of line", line);
     // The columns read byte by byte, as the masks are held to.
     pdb_atom_fields bytewise;
@@ -174,6 +177,11 @@ void check_record(std::string_view line)
     }
     if (fields.element != element)
         fail("element of a record", line);
+    if ((coordinates_at == std::string_view::npos ? pdb_atom_fields::no_coordinate_columns : coordinates_at) !=
+        fields.coordinates_at)
+        fail("where the coordinates start", line);
+    if (xyzlabel::segment_identifier(line, fields) != segment)
+        fail("segment identifier", line);
     // The element against the XYZ tokens that matter: symbols in both
     // cases, numbers, the atom name.
     const std::vector<std::string> tokens = {"C", "c", "CA", "Ca", "Cl", "N", "O", "H", "D", "6", "20", "119",

@@ -21,6 +21,7 @@ struct command_line {
     bool version = false;
     bool no_element_check = false;
     bool no_clobber = false;
+    bool segment_as_chain = false;
     // The names given to -x, -p and -o, as given; "-" is a standard stream.
     std::optional<std::string> xyz_name;
     std::optional<std::string> pdb_name;
@@ -50,6 +51,8 @@ inline constexpr option_entry option_table[] = {
     {"", "--no-element-check", &command_line::no_element_check, false,
      "pair the files even where their elements disagree"},
     {"-n", "--no-clobber", &command_line::no_clobber, false, "refuse an OUTPUT that exists"},
+    {"", "--segment-as-chain", &command_line::segment_as_chain, false,
+     "give a blank chain the segment identifier (73-76)"},
 };
 
 // An option that takes a file name, as "-x FILE", "--xyz FILE" or

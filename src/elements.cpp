@@ -91,11 +91,29 @@ bool detail::elements_agree_otherwise(std::string_view xyz_token, const pdb_atom
     // The same letters, in any case, are the same element or none at all.
     if (equal_ignoring_case(xyz_token, fields.element))
         return true;
-    const int record = element_number(fields.element);
-    if (record == 0)
+    // A number is not compared: it may be an atomic number or the index of
+    // an atom type, which need not be the element's number.
+    const int xyz = element_number(xyz_token);
+    if (xyz == 0)
         return true;
-    const int xyz = xyz_element_number(xyz_token);
-    return xyz == 0 || xyz == record || equal_ignoring_case(xyz_token, fields.atom_name);
+    // The atom name, or its start, as writers that put atom names in the
+    // element field give them ("CA" for an alpha carbon, "CD" for "CD1").
+    const std::string_view name = fields.atom_name;
+    if (xyz_token.size() <= name.size() && equal_ignoring_case(xyz_token, name.substr(0, xyz_token.size())))
+        return true;
+    if (!fields.element.empty()) {
+        const int record = element_number(fields.element);
+        return record == 0 || xyz == record;
+    }
+    // No element columns: the atom name stands in for them. Its leading
+    // digits ("1HH3") are not part of the element; a name that does not go
+    // on with a letter gives nothing to compare.
+    std::size_t start = 0;
+    while (start < name.size() && is_digit(name[start]))
+        ++start;
+    const std::string_view rest = name.substr(start);
+    return rest.empty() || !is_letter(rest[0]) ||
+           (xyz_token.size() <= rest.size() && equal_ignoring_case(xyz_token, rest.substr(0, xyz_token.size())));
 }
 
 }  // namespace xyzlabel

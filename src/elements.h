@@ -17,20 +17,32 @@ int element_number(std::string_view symbol);
 int xyz_element_number(std::string_view token);
 
 // Whether an XYZ atom line and the atom record paired with it may be the
-// same atom: false only when both name an element (the XYZ line's first
-// token, the record's columns 77-78) and the elements differ, unless the
-// token is the record's atom name in another letter case, as writers that
-// put atom names in the element field give ("CA" for an alpha carbon).
+// same atom. The XYZ line's first token agrees with the record when:
+// - it is no element symbol (element_number gives 0): "X", "Bq", "C1", or a
+//   number, which may be an atomic number or an atom type index as LAMMPS
+//   writes them, and so is never compared;
+// - it is the record's atom name, or the start of it ("CD" for "CD1"), in
+//   any letter case;
+// - the record has element columns (columns 77-78) and they name the same
+//   element, or none;
+// - the record has no element columns, and its atom name, past any leading
+//   digits and in any letter case, starts with the token ("H" with "1HH3",
+//   "Ca" with "CA"), or starts with no letter at all.
 namespace detail {
 bool elements_agree_otherwise(std::string_view xyz_token, const pdb_atom_fields& fields);
 }  // namespace detail
 inline bool elements_agree(std::string_view xyz_token, const pdb_atom_fields& fields)
 {
     // The common pair, one byte each and the same but for letter case, is
-    // settled here: the same letter, or bytes that name no element.
+    // settled here: the same letter, or bytes that name no element. So is
+    // a one-byte token that is the first of the atom name's.
     const std::string_view element = fields.element;
-    if (xyz_token.size() == 1 && element.size() == 1 && ((xyz_token[0] ^ element[0]) & ~0x20) == 0)
-        return true;
+    if (xyz_token.size() == 1) {
+        if (element.size() == 1 && ((xyz_token[0] ^ element[0]) & ~0x20) == 0)
+            return true;
+        if (!fields.atom_name.empty() && ((xyz_token[0] ^ fields.atom_name[0]) & ~0x20) == 0)
+            return true;
+    }
     return detail::elements_agree_otherwise(xyz_token, fields);
 }
 

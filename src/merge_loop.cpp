@@ -7,12 +7,15 @@
 #include "output_writer.h"
 #include "pdb_record_reader.h"
 #include "run_failure.h"
+#include "simd_masks.h"
 #include "xyz_line_reader.h"
 
 #include <limits>
 #include <string>
 
 namespace xyzlabel {
+
+using simd::is_white_space;
 
 std::optional<std::uint64_t> copy_header_lines(line_reader& xyz, output_writer& out)
 {
@@ -34,7 +37,7 @@ namespace {
 // that are not atoms.
 class pdb_atom_records {
 public:
-    explicit pdb_atom_records(line_reader& pdb) : pdb_(pdb) {}
+    pdb_atom_records(line_reader& pdb, bool segment_as_chain) : pdb_(pdb), segment_as_chain_(segment_as_chain) {}
 
     // The next atom record's fields; false once the records have run out:
     // at the end of the file or at END or ENDMDL, and also when the file's
@@ -47,8 +50,11 @@ public:
             if (!line)
                 break;
             ++line_number_;
-            switch (read_pdb_line(line_number_ == 1 ? without_byte_order_mark(*line) : *line, fields)) {
+            const std::string_view text = line_number_ == 1 ? without_byte_order_mark(*line) : *line;
+            switch (read_pdb_line(text, fields)) {
             case pdb_line_kind::atom:
+                if (segment_as_chain_ && fields.chain_id.empty())
+                    fields.chain_id = segment_identifier(text, fields);
                 return true;
             case pdb_line_kind::passed_over:
                 continue;
@@ -84,6 +90,7 @@ private:
     }
 
     line_reader& pdb_;
+    bool segment_as_chain_;
     std::int64_t line_number_ = 0;
     bool ended_ = false;
 };
@@ -92,19 +99,38 @@ private:
 struct xyz_position {
     line_reader& reader;
     std::int64_t line_number = 0;  // of the last line read, counted from 1
+    std::int64_t frame = 1;        // the frame being read, counted from 1
 };
+
+// A line of white space alone, or an empty one.
+bool is_blank_line(std::string_view line)
+{
+    for (const char c : line) {
+        if (!is_white_space(c))
+            return false;
+    }
+    return true;
+}
 
 [[noreturn]] void report_records_ran_out(const merge_settings& settings, std::int64_t xyz_line_number)
 {
     throw run_failure(messages::pdb_ends_before(settings.pdb_name, xyz_line_number, settings.xyz_name));
 }
 
-[[noreturn]] void report_element_mismatch(const merge_settings& settings, std::int64_t xyz_line_number,
+// Kept out of the merge loop: the message's temporaries would otherwise
+// take room in the loop's own stack frame.
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
+[[noreturn]] void report_element_mismatch(const merge_settings& settings, const xyz_position& xyz,
                                           std::string_view xyz_token, std::int64_t pdb_line_number,
-                                          std::string_view pdb_element)
+                                          const pdb_atom_fields& fields)
 {
-    throw run_failure(messages::element_mismatch(settings.xyz_name, xyz_line_number, xyz_token,
-                                                 settings.pdb_name, pdb_line_number, pdb_element));
+    // What the check compared the token with: the element columns, or the
+    // atom name that stands in for them.
+    const std::string_view compared = fields.element.empty() ? fields.atom_name : fields.element;
+    throw run_failure(messages::element_mismatch(settings.xyz_name, xyz.line_number, xyz.frame, xyz_token,
+                                                 settings.pdb_name, pdb_line_number, compared));
 }
 
 // The count line that begins the next frame.
@@ -129,11 +155,19 @@ std::optional<frame_start> merge_frame(xyz_position& xyz, pdb_atom_records& reco
     // one PDB line past the last pair is still read and checked.
     while (!xyz.reader.eof()) {
         have_records = have_records && records.next(fields);
-        const auto xyz_line = xyz.reader.next_line();
+        auto xyz_line = xyz.reader.next_line();
         if (!xyz_line)
             break;
         ++xyz.line_number;
         if (atom_lines == atoms) {
+            // Blank lines between the frame's last atom line and the next
+            // count line are passed over.
+            while (is_blank_line(*xyz_line)) {
+                xyz_line = xyz.reader.next_line();
+                if (!xyz_line)
+                    return std::nullopt;
+                ++xyz.line_number;
+            }
             if (const auto next_atoms = count_line_value(*xyz_line))
                 return frame_start{*xyz_line, *next_atoms};
         }
@@ -145,8 +179,7 @@ std::optional<frame_start> merge_frame(xyz_position& xyz, pdb_atom_records& reco
         if (!have_records)
             report_records_ran_out(settings, xyz.line_number);
         if (settings.check_elements && !elements_agree(atom.element_token, fields))
-            report_element_mismatch(settings, xyz.line_number, atom.element_token, records.line_number(),
-                                    fields.element);
+            report_element_mismatch(settings, xyz, atom.element_token, records.line_number(), fields);
         write_atom_line(out, fields, atom.coordinates, atom.element_field);
     }
     return std::nullopt;
@@ -157,7 +190,7 @@ std::optional<frame_start> merge_frame(xyz_position& xyz, pdb_atom_records& reco
 void merge_atom_lines(line_reader& xyz, line_reader& pdb, output_writer& out,
                       const merge_settings& settings, std::optional<std::uint64_t> frame_atoms)
 {
-    pdb_atom_records records(pdb);
+    pdb_atom_records records(pdb, settings.segment_as_chain);
     // The two header lines come before the first atom line. Without a count
     // in the header the file is one frame whose atom lines never end.
     xyz_position position{xyz, 2};
@@ -170,6 +203,7 @@ void merge_atom_lines(line_reader& xyz, line_reader& pdb, output_writer& out,
             ++position.line_number;
         }
         atoms = next->atoms;
+        ++position.frame;
     }
 }
 

@@ -21,6 +21,9 @@ struct merge_settings {
     std::string_view xyz_name;
     std::string_view pdb_name;
     bool check_elements = true;
+    // Whether a record's blank chain takes its segment identifier
+    // (segment_identifier), as CHARMM and NAMD files tell chains apart.
+    bool segment_as_chain = false;
 };
 
 // Pairs the PDB file's k-th atom record with the k-th XYZ atom line and
@@ -34,7 +37,8 @@ struct merge_settings {
 // an XYZ line that is a count line begins the next frame. It and the title
 // after it are copied, and the frame's atom lines are paired with the atom
 // records again from the first, the PDB file being read again from its
-// start; and so on for every frame.
+// start; and so on for every frame. Blank lines (white space alone) after
+// a frame's last atom line are passed over, not written.
 //
 // With `check_elements`, the element named by each written pair's XYZ line
 // and by its record must agree (elements_agree).
@@ -47,8 +51,10 @@ struct merge_settings {
 //   run out and an XYZ line still carries coordinates;
 // - "Error: cannot read 'PDB'" when a later frame needs the PDB file again
 //   and it cannot be read again (a pipe);
-// - "Error: element mismatch: line N of 'XYZ' has T, line M of 'PDB' has E"
-//   for the first pair whose elements disagree.
+// - "Error: element mismatch: line N of 'XYZ' (frame F) has T, line M of
+//   'PDB' has E" and a line that says what to do, for the first pair whose
+//   elements disagree; the frame is given from the second frame on, and E
+//   is the record's element columns or, where it has none, its atom name.
 void merge_atom_lines(line_reader& xyz, line_reader& pdb, output_writer& out,
                       const merge_settings& settings, std::optional<std::uint64_t> frame_atoms);
 

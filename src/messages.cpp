@@ -87,12 +87,15 @@ std::string pdb_ends_before(std::string_view pdb_name, std::int64_t xyz_line_num
            quoted(xyz_name) + "\n";
 }
 
-std::string element_mismatch(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view xyz_token,
-                             std::string_view pdb_name, std::int64_t pdb_line_number, std::string_view pdb_element)
+std::string element_mismatch(std::string_view xyz_name, std::int64_t xyz_line_number, std::int64_t frame,
+                             std::string_view xyz_token, std::string_view pdb_name, std::int64_t pdb_line_number,
+                             std::string_view pdb_element)
 {
+    const std::string frame_part = frame > 1 ? " (frame " + std::to_string(frame) + ")" : "";
     return "Error: element mismatch: line " + std::to_string(xyz_line_number) + " of " + quoted(xyz_name) +
-           " has " + std::string(xyz_token) + ", line " + std::to_string(pdb_line_number) + " of " +
-           quoted(pdb_name) + " has " + std::string(pdb_element) + "\n";
+           frame_part + " has " + std::string(xyz_token) + ", line " + std::to_string(pdb_line_number) + " of " +
+           quoted(pdb_name) + " has " + std::string(pdb_element) +
+           "\nThe files do not list the same atoms in the same order; --no-element-check pairs them anyway.\n";
 }
 
 }  // namespace xyzlabel::messages

@@ -38,8 +38,11 @@ std::string out_of_memory();
 // read and a line feed (run_failure holds the line).
 std::string malformed_pdb_line(std::int64_t line_number);
 std::string pdb_ends_before(std::string_view pdb_name, std::int64_t xyz_line_number, std::string_view xyz_name);
-std::string element_mismatch(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view xyz_token,
-                             std::string_view pdb_name, std::int64_t pdb_line_number, std::string_view pdb_element);
+// `frame` counts from 1; the first frame is not named. A second line says
+// what to do.
+std::string element_mismatch(std::string_view xyz_name, std::int64_t xyz_line_number, std::int64_t frame,
+                             std::string_view xyz_token, std::string_view pdb_name, std::int64_t pdb_line_number,
+                             std::string_view pdb_element);
 
 }  // namespace xyzlabel::messages
 

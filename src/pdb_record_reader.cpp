@@ -160,19 +160,25 @@ constexpr std::string_view other_record_names[] = {
     "MODRES", "MTRIX1", "MTRIX2", "MTRIX3", "NUMMDL", "OBSLTE", "ORIGX1", "ORIGX2", "ORIGX3",
     "REMARK", "REVDAT", "SCALE1", "SCALE2", "SCALE3", "SEQADV", "SEQRES", "SHEET",  "SIGATM",
     "SIGUIJ", "SITE",   "SLTBRG", "SOURCE", "SPLIT",  "SPRSDE", "SSBOND", "TER",    "TITLE",
-    "TURN",   "TVECT",
+    "TURN",   "TVECT",  "USER",
 };
 static_assert(std::ranges::is_sorted(other_record_names));
 
-// Columns 1-6 up to the line end (a line feed or a NUL byte), without
-// trailing blanks.
+// The six characters after any leading white space, up to the first white
+// space or NUL byte among them: the record name of a record written from
+// column 1, or after blanks, or followed by a tab ("TER\t 16").
 std::string_view record_name(std::string_view line)
 {
-    std::string_view name = line.substr(0, 6);
-    name = name.substr(0, std::min(name.find('\n'), name.find('\0')));
-    while (!name.empty() && name.back() == ' ')
-        name.remove_suffix(1);
-    return name;
+    const char* const end = line.data() + line.size();
+    const char* const start = skip_white_space(line.data(), end);
+    const char* const limit = start + std::min<std::ptrdiff_t>(6, end - start);
+    return {start, static_cast<std::size_t>(skip_token(start, limit) - start)};
+}
+
+// A line of white space alone, or an empty one.
+bool is_blank_line(std::string_view line)
+{
+    return std::ranges::all_of(line, is_white_space);
 }
 
 // Columns 31-54 hold x, y and z as "%8.3f" writes them.
@@ -216,10 +222,10 @@ std::string_view column_field(std::string_view line, std::size_t first, std::siz
 }
 
 // Columns 77-78, as far as the line reaches, without blanks: the element
-// the record gives, when it gives one.
-std::string_view element_columns(std::string_view line)
+// the record gives, when it gives one; `first` is where they start, 76 but
+// for a shifted record.
+std::string_view element_columns(std::string_view line, std::size_t first = 76)
 {
-    constexpr std::size_t first = 76;
     const char* const columns = line.data() + first;
     // The common record runs past column 78: its two columns, each a blank
     // or not, give the element without a branch.
@@ -281,6 +287,37 @@ bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
     fields.chain_id = column_field(line, 22, 1);
     fields.residue_seq = column_field(line, 23, 5);
     fields.element = element_columns(line);
+    fields.coordinates_at = coordinates_offset;
+    return true;
+}
+
+bool read_shifted_columns(std::string_view line, pdb_atom_fields& fields)
+{
+    constexpr std::size_t serial_start = 6, serial_width = 5;
+    if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
+        return false;
+    std::size_t serial_end = serial_start;
+    while (serial_end < line.size() && is_digit(line[serial_end]))
+        ++serial_end;
+    if (serial_end - serial_start <= serial_width)
+        return false;
+    const std::size_t shift = serial_end - serial_start - serial_width;
+    if (line.size() < fixed_record_length + shift)
+        return false;
+    for (std::size_t at = coordinates_offset; at < fixed_record_length; at += coordinate_width) {
+        if (!is_fixed_column_coordinate(line.data() + at + shift))
+            return false;
+    }
+    // The digits and the coordinates hold no NUL byte; one between them
+    // would end the line.
+    if (std::memchr(line.data() + serial_end, '\0', coordinates_offset + shift - serial_end) != nullptr)
+        return false;
+    fields.atom_name = column_field(line, 13 + shift, 4);
+    fields.residue_name = column_field(line, 18 + shift, 4);
+    fields.chain_id = column_field(line, 22 + shift, 1);
+    fields.residue_seq = column_field(line, 23 + shift, 5);
+    fields.element = element_columns(line, 76 + shift);
+    fields.coordinates_at = coordinates_offset + shift;
     return true;
 }
 
@@ -342,6 +379,7 @@ inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fi
     fields.chain_id = std::string_view(text + 21, not_blanks >> 9 & 1);
     fields.residue_seq = field(23, 5);
     fields.element = element_columns(line);
+    fields.coordinates_at = coordinates_offset;
     return true;
 }
 
@@ -378,13 +416,18 @@ namespace {
 #endif
 pdb_line_kind read_other_pdb_line(std::string_view line, pdb_atom_fields& fields)
 {
+    if (detail::read_shifted_columns(line, fields))
+        return pdb_line_kind::atom;
     if (const std::string_view name = record_name(line);
         std::ranges::binary_search(other_record_names, name))
         return name == "END" || name == "ENDMDL" ? pdb_line_kind::end_of_atoms
                                                  : pdb_line_kind::passed_over;
+    if (is_blank_line(line))
+        return pdb_line_kind::passed_over;
     if (parse_pdb_atom_line(line, fields) != pdb_record_fields)
         return pdb_line_kind::malformed;
     fields.element = {};
+    fields.coordinates_at = pdb_atom_fields::no_coordinate_columns;
     if (fields.residue_seq.find('.') != std::string_view::npos && starts_with_atom_token(line)) {
         fields.residue_seq = fields.chain_id;
         // Empty, but still pointing into the line, as every field does.
@@ -400,6 +443,20 @@ pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields)
     if (read_fixed_columns_window(line, fields))
         return pdb_line_kind::atom;
     return read_other_pdb_line(line, fields);
+}
+
+std::string_view segment_identifier(std::string_view line, const pdb_atom_fields& fields)
+{
+    constexpr std::size_t first = 72, width = 4;
+    if (fields.coordinates_at == pdb_atom_fields::no_coordinate_columns)
+        return line.substr(0, 0);
+    const std::size_t at = std::min(first + fields.coordinates_at - coordinates_offset, line.size());
+    std::string_view segment = line.substr(at, width);
+    while (!segment.empty() && is_white_space(segment.front()))
+        segment.remove_prefix(1);
+    while (!segment.empty() && is_white_space(segment.back()))
+        segment.remove_suffix(1);
+    return segment;
 }
 
 }  // namespace xyzlabel

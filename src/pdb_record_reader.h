@@ -15,6 +15,12 @@ struct pdb_atom_fields {
     // Columns 77-78 of a fixed-column record without their blanks, where
     // the record gives its element; empty for a record read as tokens.
     std::string_view element = {};
+    // Where the x coordinate's eight columns start in the line (30, or more
+    // for a record shifted by a long serial), so that they can be found
+    // again; no_coordinate_columns for a record read as tokens.
+    std::size_t coordinates_at = no_coordinate_columns;
+
+    static constexpr std::size_t no_coordinate_columns = static_cast<std::size_t>(-1);
 };
 
 // A stored token longer than this makes its line malformed.
@@ -49,16 +55,29 @@ enum class pdb_line_kind {
 //   its insertion code), each without its leading and trailing blanks; any
 //   of them may be empty (a blank chain). The alternate location (column
 //   17) and the serial are not read.
-// - A line whose record name (its first six characters, without the line
-//   end and trailing blanks) is END or ENDMDL ends the atom records; one
-//   that is any other standard record name but ATOM and HETATM (HEADER,
-//   REMARK, TER, CONECT, ...) is passed over.
+// - A shifted fixed-column record: columns 1-6 are "ATOM  " or "HETATM" and
+//   the serial, a run of digits from column 7, has k > 5 digits (writers
+//   that give serials past 99,999 six digits push every later column
+//   right). It is read as above with every column from 12 on moved k - 5
+//   to the right, when its coordinate columns so moved pass the same test.
+// - A blank line (only white space) is passed over.
+// - A line whose record name (its first six characters after any leading
+//   white space, up to the first white space, the line end or a NUL byte)
+//   is END or ENDMDL ends the atom records; one that is any other standard
+//   record name but ATOM and HETATM (HEADER, REMARK, TER, CONECT, USER,
+//   ...) is passed over.
 // - Any other line is scanned by parse_pdb_atom_line and is an atom when it
 //   gives four fields. When such a line starts with the token ATOM or HETATM
 //   and its residue number holds a full stop, that is the x coordinate of a
 //   record without a chain identifier: the chain is then empty and the
 //   token before it is the residue number.
 pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields);
+
+// The segment identifier of a fixed-column record (columns 73-76, moved as
+// its coordinates are, without the white space around it) as a view into
+// `line`, the line `fields` were read from; empty for a record read as
+// tokens or one that ends before them.
+std::string_view segment_identifier(std::string_view line, const pdb_atom_fields& fields);
 
 namespace detail {
 // When `line` is a fixed-column atom record (see read_pdb_line), stores its
@@ -67,6 +86,9 @@ namespace detail {
 // Both are here so that the tests hold them to the same cases.
 bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields);
 bool read_fixed_columns(std::string_view line, pdb_atom_fields& fields);
+// When `line` is a shifted fixed-column record (see read_pdb_line), stores
+// its fields and returns true.
+bool read_shifted_columns(std::string_view line, pdb_atom_fields& fields);
 
 // parse_pdb_atom_line's rule one byte at a time, for any line. Where the
 // line's first 32 bytes hold its first six tokens and no NUL,

@@ -224,7 +224,7 @@ public:
 // before that point (out of memory too) has written nothing, and leaves no
 // file it made.
 int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sink, bool check_elements,
-          created_file_remover* remover)
+          bool segment_as_chain, created_file_remover* remover)
 {
     fd_source xyz_source(xyz_file.fd, xyz_file.name);
     fd_source pdb_source(pdb_file.fd, pdb_file.name);
@@ -235,7 +235,8 @@ int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sin
         remover->keep();
     try {
         const auto frame_atoms = copy_header_lines(xyz, out);
-        merge_atom_lines(xyz, pdb, out, {xyz_file.name, pdb_file.name, check_elements}, frame_atoms);
+        merge_atom_lines(xyz, pdb, out, {xyz_file.name, pdb_file.name, check_elements, segment_as_chain},
+                         frame_atoms);
     } catch (const run_failure& failure) {
         // Told here, while the PDB reader still holds the line it may show.
         tell(failure);
@@ -276,7 +277,7 @@ int run(const command_line& line, file_system& files)
                          inputs))
             throw run_failure(messages::standard_output_is_an_input());
         standard_output_sink sink;
-        return label(xyz, pdb, sink, !line.no_element_check, nullptr);
+        return label(xyz, pdb, sink, !line.no_element_check, line.segment_as_chain, nullptr);
     }
     file_identity output_identity;
     if (!files.identify(output_name, output_identity))
@@ -304,7 +305,7 @@ int run(const command_line& line, file_system& files)
 
     std::string sink_name = output_name;
     fd_sink output_sink(output_fd.release(), std::move(sink_name));
-    return label(xyz, pdb, output_sink, !line.no_element_check, &remover);
+    return label(xyz, pdb, output_sink, !line.no_element_check, line.segment_as_chain, &remover);
 }
 
 }  // namespace

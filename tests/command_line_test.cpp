@@ -148,6 +148,8 @@ TEST(parse_command_line, reads_the_names_given_to_options)
     }
     EXPECT_TRUE(parse_command_line(std::vector<std::string>{"-n"}).no_clobber);
     EXPECT_FALSE(parse_command_line(std::vector<std::string>{"mol"}).no_clobber);
+    EXPECT_TRUE(parse_command_line(std::vector<std::string>{"mol", "--segment-as-chain"}).segment_as_chain);
+    EXPECT_FALSE(parse_command_line(std::vector<std::string>{"mol", "--no-element-check"}).segment_as_chain);
 }
 
 TEST(parse_command_line, takes_the_systems_own_help_switch)

@@ -122,13 +122,16 @@ TEST(end_to_end, keeps_the_coordinate_columns_of_every_layout_aligned)
         std::string pdb;
         for (const std::string& line : atom_lines) {
             xyz += line + "\n";
-            // No element columns: every pair agrees.
+            // The same record for every atom, paired without the element
+            // check.
             pdb += "ATOM      1  X   MET A   1       0.000   0.000   0.000\n";
         }
         temp_folder folder;
         write_file(folder / "mol.xyz", xyz);
         write_file(folder / "mol.pdb", pdb);
-        const run_result run = run_program(program, folder.path(), "mol\nmol.lab\n");
+        run_options unchecked;
+        unchecked.arguments = {"--no-element-check"};
+        const run_result run = run_program(program, folder.path(), "mol\nmol.lab\n", unchecked);
         ASSERT_EQ(run.status, 0) << run.err;
         std::string written = read_file(folder / "mol.lab");
         written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
@@ -599,6 +602,15 @@ const std::string n_line = "N             11.104   13.207    2.100\n";
 const std::string c_line = "C             12.560   13.207    2.100\n";
 const std::string n_labelled = "N.MET.1.A               11.104   13.207    2.100\n";
 const std::string element_pdb = "REMARK   1 MADE BY HAND\n" + pdb_text;
+const std::string wrong_order_hint =
+    "\nThe files do not list the same atoms in the same order; --no-element-check pairs them anyway.\n";
+// The same records without element columns, as many writers leave them.
+const std::string nameless_pdb = "ATOM      1  N   MET A   1      11.104  13.207   2.100  1.00 20.00\n"
+                                 "ATOM      2  CA  MET A   1      12.560  13.207   2.100  1.00 20.00\n";
+const std::string ca_labelled = "CA.MET.1.A              12.560   13.207    2.100\n";
+// A CHARMM record: a blank chain, the segment identifier in columns 73-76.
+const std::string segment_pdb = "ATOM      1  N   MET     1      11.104  13.207   2.100  1.00 20.00      PROA N\n"
+                                "ATOM      2  CA  MET     1      12.560  13.207   2.100  1.00 20.00      PROB C\n";
 
 INSTANTIATE_TEST_SUITE_P(
     elements, argument_table,
@@ -609,7 +621,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "",
                       "",
                       false,
-                      "Error: element mismatch: line 3 of 'mol.xyz' has C, line 2 of 'mol.pdb' has N\n",
+                      "Error: element mismatch: line 3 of 'mol.xyz' has C, line 2 of 'mol.pdb' has N" + wrong_order_hint,
                       1,
                       "mol.lab",
                       "2\nsorted\n"},
@@ -619,7 +631,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "",
                       "",
                       false,
-                      "Error: element mismatch: line 4 of 'mol.xyz' has S, line 3 of 'mol.pdb' has C\n",
+                      "Error: element mismatch: line 4 of 'mol.xyz' has S, line 3 of 'mol.pdb' has C" + wrong_order_hint,
                       1,
                       "mol.lab",
                       "2\none wrong\n" + n_labelled},
@@ -630,10 +642,66 @@ INSTANTIATE_TEST_SUITE_P(
                       "",
                       "",
                       false,
-                      "Error: element mismatch: line 7 of 'mol.xyz' has C, line 2 of 'mol.pdb' has N\n",
+                      "Error: element mismatch: line 7 of 'mol.xyz' (frame 2) has C, line 2 of 'mol.pdb' has N" +
+                          wrong_order_hint,
                       1,
                       "mol.lab",
                       "2\na\n" + n_labelled + "CA.MET.1.A              12.560   13.207    2.100\n2\nb\n"},
+        argument_case{"the atoms in another order, the records without element columns",
+                      {"mol", "mol.lab"},
+                      {{"mol.xyz", "2\nsorted\n" + c_line + n_line}, {"mol.pdb", nameless_pdb}},
+                      "",
+                      "",
+                      false,
+                      "Error: element mismatch: line 3 of 'mol.xyz' has C, line 1 of 'mol.pdb' has N" +
+                          wrong_order_hint,
+                      1,
+                      "mol.lab",
+                      "2\nsorted\n"},
+        argument_case{"atom type numbers as LAMMPS writes them",
+                      {"mol", "mol.lab"},
+                      {{"mol.xyz", "2\ntypes\n2" + n_line.substr(1) + "1" + c_line.substr(1)},
+                       {"mol.pdb", element_pdb}},
+                      "",
+                      "",
+                      false,
+                      "",
+                      0,
+                      "mol.lab",
+                      "2\ntypes\n" + n_labelled + ca_labelled},
+        argument_case{"a blank line after the last record and between frames",
+                      {"mol", "mol.lab"},
+                      {{"mol.xyz", "2\na\n" + n_line + c_line + "\n  \n2\nb\n" + n_line + c_line},
+                       {"mol.pdb", pdb_text + "\n"}},
+                      "",
+                      "",
+                      false,
+                      "",
+                      0,
+                      "mol.lab",
+                      "2\na\n" + n_labelled + ca_labelled + "2\nb\n" + n_labelled + ca_labelled},
+        argument_case{"--segment-as-chain fills a blank chain",
+                      {"--segment-as-chain", "mol", "mol.lab"},
+                      {{"mol.xyz", "2\nsegments\n" + n_line + c_line}, {"mol.pdb", segment_pdb}},
+                      "",
+                      "",
+                      false,
+                      "",
+                      0,
+                      "mol.lab",
+                      "2\nsegments\nN.MET.1.PROA            11.104   13.207    2.100\n"
+                      "CA.MET.1.PROB           12.560   13.207    2.100\n"},
+        argument_case{"a blank chain stays blank without --segment-as-chain",
+                      {"mol", "mol.lab"},
+                      {{"mol.xyz", "2\nsegments\n" + n_line + c_line}, {"mol.pdb", segment_pdb}},
+                      "",
+                      "",
+                      false,
+                      "",
+                      0,
+                      "mol.lab",
+                      "2\nsegments\nN.MET.1.                11.104   13.207    2.100\n"
+                      "CA.MET.1.               12.560   13.207    2.100\n"},
         argument_case{"--no-element-check pairs them all the same",
                       {"--no-element-check", "mol", "mol.lab"},
                       {{"mol.xyz", "2\nsorted\n" + c_line + n_line}, {"mol.pdb", element_pdb}},

@@ -151,14 +151,14 @@ const std::vector<merge_case> merge_cases = {
      {"2\ntitle", ""}},
     {"a PDB file that ends without a line feed", header + xyz_n + xyz_c,
      pdb_n + pdb_ca.substr(0, pdb_ca.size() - 1), {header + out_n + out_ca, ""}},
-    {"long lines are never split", header + "C         " + std::string(300, '1') + "\n",
+    {"long lines are never split", header + "N         " + std::string(300, '1') + "\n",
      "ATOM " + std::string(300, '2') + " N MET A 1\n",
      {header + "N.MET.1.A           " + std::string(300, '1') + "\n", ""}},
-    {"a line of 239 characters stays one line", header + "C         " + std::string(229, '1') + "\n" + xyz_c,
+    {"a line of 239 characters stays one line", header + "N         " + std::string(229, '1') + "\n" + xyz_c,
      "ATOM 1 N MET A 1" + std::string(223, ' ') + "\n" + pdb_ca,
      {header + "N.MET.1.A           " + std::string(229, '1') + "\n" + out_ca, ""}},
     {"a NUL byte in an XYZ line is written with the rest of the line",
-     header + "C         1\0002\n"s, pdb_n, {header + "N.MET.1.A           1\0002\n"s, ""}},
+     header + "N         1\0002\n"s, pdb_n, {header + "N.MET.1.A           1\0002\n"s, ""}},
     {"a malformed line is shown whole, NUL bytes and all", header + xyz_n, "ATOM 1 N\0 MET A 1\n"s,
      {header, "Error in pdb file, line 1:\nATOM 1 N\0 MET A 1\n\n"s}},
     {"a stored token over 99 characters makes the line malformed", header + xyz_n,
@@ -166,8 +166,19 @@ const std::vector<merge_case> merge_cases = {
      {header, "Error in pdb file, line 1:\nATOM 1 " + std::string(100, 'N') + " MET A 1\n\n"}},
     {"Ctrl-Z ends the XYZ data", header + xyz_n + "\x1a" + xyz_c, pdb_n + pdb_ca, {header + out_n, ""}},
     {"Ctrl-Z ends the PDB data", header + xyz_n + xyz_c, pdb_n + "\x1a" + pdb_ca, {header + out_n, ran_out(4)}},
-    {"a lone CR is an ordinary character of the line", header + "C         1\r2\n", pdb_n,
+    {"a lone CR is an ordinary character of the line", header + "N         1\r2\n", pdb_n,
      {header + "N.MET.1.A           1\r2\n", ""}},
+    {"blank lines in the PDB file are passed over, the last one too", header + xyz_n + xyz_c,
+     "HEADER    PEPTIDE\n\n" + pdb_n + " \t\r\n" + pdb_ca + "\n", {header + out_n + out_ca, ""}},
+    {"the same with CR LF line ends", header + xyz_n + xyz_c, with_crlf(pdb_n + pdb_ca + "\n"),
+     {header + out_n + out_ca, ""}},
+    {"indented records and a record name ended by a tab are passed over", header + xyz_n + xyz_c,
+     " HEADER    output from qmiff\n" + pdb_n + "TER\t 2\tMET A\t1\n" +
+         "USER  MOD Set 1.1: B  35 GLN     :FLIP  amide:sc=   -1.24  X(o=-1.2,f=-1.2)\n" + pdb_ca,
+     {header + out_n + out_ca, ""}},
+    {"a segment identifier stays out of the label without the option", header + xyz_n,
+     "ATOM      1  N   MET     1      11.104  13.207   2.100  1.00 20.00      PROA N\n",
+     {header + "N.MET.1.                11.104   13.207    2.100\n", ""}},
     {"CR LF in the header is read as LF", "2\r\ntitle\r\n" + xyz_n, pdb_n, {"2\ntitle\n" + out_n, ""}},
     {"a PDB file with CR LF line ends, records passed over and a blank chain", header + xyz_n + xyz_c,
      "REMARK   1 MADE BY HAND\r\n" + pdb_n.substr(0, pdb_n.size() - 1) + "\r\nTER\r\n" +
@@ -242,10 +253,11 @@ const std::vector<merge_case> trajectory_cases = {
      "MODEL        1\n" + three_records + "ENDMDL\nMODEL        2\n" + pdb_o + pdb_o + pdb_o + "ENDMDL\nEND\n",
      {frame("3\n", "a\n", three_labels) + frame("3\n", "b\n", three_labels), ""}},
     {"a first line that is not a count: one frame, as ever",
-     frame("three\n", "a\n", xyz_n + xyz_c) + "2\n" + "b\n" + xyz_o, three_records + three_records,
+     frame("three\n", "a\n", xyz_n + xyz_c) + "2\n" + "b\n" + "C              0.000    0.000    0.117\n",
+     three_records + three_records,
      {frame("three\n", "a\n", out_n + out_ca) + "CA.MET.1.A               0.000    0.000    0.117\n", ""}},
     {"a count line where the frame still has atoms is an atom line",
-     frame("3\n", "a\n", xyz_n + "2\n" + xyz_c), three_records,
+     frame("3\n", "a\n", xyz_n + "2\n" + "O             12.560   13.207    2.100\n"), three_records,
      {frame("3\n", "a\n", out_n + "O.HOH.1.W               12.560   13.207    2.100\n"), ""}},
     {"after as many atom lines as counted, a line that is not a count goes on with the frame",
      frame("1\n", "a\n", xyz_n + xyz_c + xyz_o), three_records, {frame("1\n", "a\n", three_labels), ""}},
@@ -254,6 +266,21 @@ const std::vector<merge_case> trajectory_cases = {
     {"a byte order mark before the first count line", "\xef\xbb\xbf" + frame("1\n", "a\n", xyz_n) +
                                                           frame("1\n", "b\n", xyz_n),
      pdb_n, {"\xef\xbb\xbf" + frame("1\n", "a\n", out_n) + frame("1\n", "b\n", out_n), ""}},
+    {"blank lines between frames are passed over",
+     frame("1\n", "a\n", xyz_n) + "\n \t\n" + frame("1\n", "b\n", xyz_n) + "\n" + frame("1\n", "c\n", xyz_n) + "\n",
+     pdb_n, {frame("1\n", "a\n", out_n) + frame("1\n", "b\n", out_n) + frame("1\n", "c\n", out_n), ""}},
+    {"the same with CR LF line ends and after a frame of no atoms",
+     with_crlf("0\nempty\n\n" + frame("2\n", "b\n", xyz_n + xyz_c) + "\n" + frame("2\n", "c\n", xyz_n + xyz_c)),
+     pdb_n + pdb_ca,
+     {"0\nempty\n" + frame("2\n", "b\n", out_n + out_ca) + frame("2\n", "c\n", out_n + out_ca), ""}},
+    {"a blank line within a frame still drops its pair",
+     frame("3\n", "a\n", xyz_n + "\n" + xyz_o) + frame("1\n", "b\n", xyz_n), three_records,
+     {frame("3\n", "a\n", out_n + out_o) + frame("1\n", "b\n", out_n), ""}},
+    {"an element mismatch in a later frame names the frame",
+     frame("1\n", "a\n", xyz_n) + "\n" + frame("1\n", "b\n", xyz_o), pdb_n,
+     {frame("1\n", "a\n", out_n) + "1\nb\n",
+      "Error: element mismatch: line 7 of 'mol.xyz' (frame 2) has O, line 1 of 'mol.pdb' has N\n"
+      "The files do not list the same atoms in the same order; --no-element-check pairs them anyway.\n"}},
     {"a byte order mark before the first PDB record, in every frame",
      frame("1\n", "a\n", xyz_n) + frame("1\n", "b\n", xyz_n), "\xef\xbb\xbf" + pdb_n,
      {frame("1\n", "a\n", out_n) + frame("1\n", "b\n", out_n), ""}},
@@ -311,6 +338,34 @@ TEST(merge_atom_lines, shows_a_malformed_line_where_it_lies)
                   static_cast<const void*>(failure.line()->data()));
         EXPECT_TRUE(copy.message() == "Error in pdb file, line 1:\n" + huge_line + "\n");
     }
+}
+
+// With segment_as_chain, a blank chain takes the segment identifier of a
+// record read by its columns, shifted ones included; a chain that is there,
+// and a record read as tokens, keep their own.
+TEST(merge_atom_lines, gives_a_blank_chain_the_segment_identifier_when_asked)
+{
+    const std::string xyz_text = "4\nsegments\n" + xyz_n + xyz_n + xyz_n + xyz_n;
+    const std::string pdb_text =
+        "ATOM      1  N   MET     1      11.104  13.207   2.100  1.00 20.00      PROA N\n"
+        "ATOM  100000  N   MET     1      11.104  13.207   2.100  1.00 20.00       PRB N\n"
+        "ATOM      1  N   MET A   1      11.104  13.207   2.100  1.00 20.00      PROA N\n"
+        "ATOM 1 N MET 1 11.104 13.207 2.100 1.00 20.00 PROA N\n";
+    string_source xyz_source(xyz_text), pdb_source(pdb_text);
+    line_reader xyz(xyz_source, 7), pdb(pdb_source, 7);
+    string_sink sink;
+    {
+        output_writer out(sink, 7);
+        merge_settings settings{"mol.xyz", "mol.pdb"};
+        settings.segment_as_chain = true;
+        merge_atom_lines(xyz, pdb, out, settings, copy_header_lines(xyz, out));
+        out.flush();
+    }
+    EXPECT_EQ(sink.text, with_native_line_ends("4\nsegments\n"
+                                               "N.MET.1.PROA            11.104   13.207    2.100\n"
+                                               "N.MET.1.PRB             11.104   13.207    2.100\n"
+                                               "N.MET.1.A               11.104   13.207    2.100\n"
+                                               "N.MET.1.                11.104   13.207    2.100\n"));
 }
 
 // Every combination of line ends across the two files. A file that ends

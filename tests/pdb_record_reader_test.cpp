@@ -287,8 +287,82 @@ INSTANTIATE_TEST_SUITE_P(
         record_case{"six tokens only, the sixth with a full stop", "ATOM 1 N MET 1 2.5", "N.MET.1."},
         record_case{"another first token keeps the x coordinate", "ATOMX 1 N MET 1 2.5\n", "N.MET.2.5.1"},
         record_case{"five tokens", "ATOM 1 N MET A\n", "(malformed)"},
-        record_case{"an empty line", "\n", "(malformed)"},
-        record_case{"a blank line", "   \n", "(malformed)"}));
+        record_case{"white space before a record name that is none", " \tBOGUS 1 N MET A 1\n", "N.MET.1.A"}));
+
+// Blank lines, wherever they stand, are passed over as records that are not
+// atoms are: a file's last line among them.
+INSTANTIATE_TEST_SUITE_P(
+    blank_lines, record_table,
+    ::testing::Values(record_case{"an empty line", "\n", "(passed over)"},
+                      record_case{"an empty line without a line feed", "", "(passed over)"},
+                      record_case{"blanks", "   \n", "(passed over)"},
+                      record_case{"blanks without a line feed", "   ", "(passed over)"},
+                      record_case{"tabs, a form feed and a lone CR", "\t \f\r\n", "(passed over)"},
+                      record_case{"a line of 80 blanks", std::string(80, ' ') + "\n", "(passed over)"},
+                      record_case{"a NUL byte is not white space", " \0\n"s, "(malformed)"}));
+
+// Records whose serial runs past column 11: every later column moves right
+// by the serial's extra digits.
+INSTANTIATE_TEST_SUITE_P(
+    shifted_column_records, record_table,
+    ::testing::Values(
+        record_case{"a six-digit serial, the chain fused with the residue number",  // OH2.TIP.X15533.
+                    "ATOM  100000  OH2 TIP X15533      7.196  -1.250  10.000  1.00  0.00           O\n",
+                    "OH2.TIP.15533.X"},
+        record_case{"a seven-digit HETATM serial, a blank chain",
+                    "HETATM1000000  O   HOH  1234      -0.500 999.999-100.250  1.00  0.00\n", "O.HOH.1234."},
+        record_case{"a six-digit serial that keeps the columns",  // columns 13-16 are the name
+                    "ATOM  100000OH2  TIP X1553       7.196  -1.250  10.000  1.00  0.00           O\n",
+                    "OH2.TIP.1553.X"},
+        record_case{"shifted columns whose coordinates fail the test are read as tokens",
+                    "ATOM  100000  OH2 TIP X15533      7.19   -1.250  10.000  1.00  0.00           O\n",
+                    "OH2.TIP.X15533."},
+        record_case{"a shifted record one character short is read as tokens",
+                    "ATOM  100000  OH2 TIP X 1553      7.196  -1.250  10.00\n", "OH2.TIP.1553.X"},
+        record_case{"a NUL byte before the shifted coordinates",
+                    "ATOM  100000  OH2 TIP X15533\0     7.196  -1.250  10.000\n"s, "(malformed)"},
+        record_case{"a five-digit serial is not shifted", 
+                    "ATOM  99999  OH2 TIP X1553       7.196  -1.250  10.000  1.00  0.00           O\n",
+                    "OH2.TIP.1553.X"}));
+
+// Where the coordinate columns start, the element columns a shifted record
+// gives, and its segment identifier.
+TEST(read_pdb_line, tells_where_the_coordinates_start)
+{
+    struct offset_case {
+        const char* what;
+        std::string line;
+        std::size_t coordinates_at;
+        std::string element;
+        std::string segment;
+    };
+    constexpr std::size_t none = pdb_atom_fields::no_coordinate_columns;
+    const offset_case cases[] = {
+        {"a fixed-column record",
+         "ATOM      1  N   MET     1      11.104  13.207   2.100  1.00 20.00      PROA N\n", 30, "N", "PROA"},
+        {"a six-digit serial",
+         "ATOM  100000  N   MET     1      11.104  13.207   2.100  1.00 20.00       PRB N\n", 31, "N", "PRB"},
+        {"a seven-digit serial",
+         "HETATM1000000 CL   CL      1      11.104  13.207   2.100  1.00 20.00      I1  CL\n", 32, "CL", "I1"},
+        {"a record that ends at its coordinates",
+         "ATOM      1  N   MET     1      11.104  13.207   2.100\n", 30, "", ""},
+        {"a record that ends within its segment columns",
+         "ATOM      1  N   MET     1      11.104  13.207   2.100  1.00 20.00      PR\n", 30, "", "PR"},
+        {"a record read as tokens", "ATOM 1 N MET 1 11.104 13.207 2.100 1.00 20.00 PROA N\n", none, "", ""},
+    };
+    for (const offset_case& c : cases) {
+        pdb_atom_fields fields;
+        ASSERT_EQ(read_pdb_line(c.line, fields), pdb_line_kind::atom) << c.what;
+        EXPECT_EQ(fields.coordinates_at, c.coordinates_at) << c.what;
+        if (c.coordinates_at != none) {
+            EXPECT_EQ(c.line.substr(c.coordinates_at, 8), "  11.104") << c.what;
+        }
+        EXPECT_EQ(fields.element, c.element) << c.what;
+        const std::string_view segment = segment_identifier(c.line, fields);
+        EXPECT_EQ(segment, c.segment) << c.what;
+        EXPECT_TRUE(segment.data() >= c.line.data() && segment.data() <= c.line.data() + c.line.size()) << c.what;
+    }
+}
 
 template <typename Read>
 scanned read_columns(Read read, const std::string& line)
@@ -380,7 +454,14 @@ INSTANTIATE_TEST_SUITE_P(
         record_case{"HET, a name shorter than six", "HET    HOH  A 301       1\n", "(passed over)"},
         record_case{"FTNOTE, an older record", "FTNOTE   1 SEE REMARK 5\n", "(passed over)"},
         record_case{"a name that only starts like END", "ENDS\n", "(malformed)"},
-        record_case{"a record name after a blank", " END\n", "(malformed)"}));
+        record_case{"USER, as a hydrogen-placement tool writes it",
+                    "USER  MOD reduce.3.24.130724 H: found=0, std=0, add=89, rem=0, adj=3\n", "(passed over)"},
+        record_case{"a record name after a blank", " HEADER output from qmiff\n", "(passed over)"},
+        record_case{"END after blanks and a tab", "  \tEND\n", "(end of atoms)"},
+        record_case{"a record name ended by a tab", "TER\t 16\tUNK A\t1\n", "(passed over)"},
+        record_case{"a record name ended by a CR", "END\r\n", "(end of atoms)"},
+        record_case{"CONECT with a five-digit serial after it", "CONECT12345123461234712348\n", "(passed over)"},
+        record_case{"a name that only starts like TER after a blank", " TERM 1 N MET A 1\n", "N.MET.1.A"}));
 
 // What parse_pdb_atom_line and its bytewise rule make of a line: the count
 // and the fields stored, which must be the same.

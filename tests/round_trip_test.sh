@@ -17,7 +17,13 @@
 #   columns;
 # - PyMOL (pymol), which writes its atoms in its own order unless told to
 #   keep theirs: such a file must be refused at its first atom whose element
-#   disagrees, and the same file in the PDB file's order must pass.
+#   disagrees, also when the PDB file has no element columns (its atom names
+#   then stand in for them), and the same file in the PDB file's order must
+#   pass;
+# - atom type numbers in place of the elements, as LAMMPS's dump xyz writes
+#   them (Open Babel's file with each element replaced by its type number,
+#   1, 2, ... in order of first appearance): numbers are never a
+#   disagreement, so such a file is labelled.
 # The files: the examples, and with pymol-data, whole entries as Debian ships
 # them (header records, TER, CONECT, END, blank chains, waters, alternate
 # locations, shifted columns). Skipped (status 77) when no writer is there.
@@ -143,6 +149,13 @@ universe = MDAnalysis.Universe(sys.argv[1])
 with MDAnalysis.Writer(sys.argv[2], universe.atoms.n_atoms) as writer:
     for frame in universe.trajectory:
         writer.write(universe.atoms)' "$source" "$molecule.xyz" 2> "$molecule.writer.err") ;;
+        types)
+            # Open Babel's file, every frame's atom lines numbered by type.
+            (cd "$scratch" && obabel -ipdb "$molecule.pdb" -oxyz -O "$molecule.elements.xyz" \
+                2> "$molecule.writer.err" &&
+             awk 'FNR == 1 { atoms = $1 }
+                  (FNR - 1) % (atoms + 2) >= 2 { if (!($1 in type)) type[$1] = ++types; $1 = type[$1] }
+                  { print }' "$molecule.elements.xyz" > "$molecule.xyz") ;;
         pymol | pymol-ordered)
             local keep=
             [ "$writer" = pymol-ordered ] && keep='set retain_order, 1; '
@@ -207,8 +220,19 @@ if has_writer pymol; then
         round_trip pymol-ordered "$entry"
     done
     # The peptide's atoms in PyMOL's own order (N, CA, C, O, then the side
-    # chain) are not the PDB file's (N, CA, CB, CG, ...).
-    [ -z "$peptide" ] || round_trip pymol "$peptide" refused
+    # chain) are not the PDB file's (N, CA, CB, CG, ...); so they are when
+    # the PDB file has no element columns.
+    if [ -n "$peptide" ]; then
+        round_trip pymol "$peptide" refused
+        awk '/^(ATOM  |HETATM)/ { $0 = substr($0, 1, 76) } { print }' "$peptide" \
+            > "$scratch/pept-without-elements.pdb"
+        round_trip pymol "$scratch/pept-without-elements.pdb" refused
+    fi
+fi
+if has_writer obabel; then
+    for entry in "$examples/tripeptide.pdb" "$examples/trajectory.pdb" $peptide; do
+        round_trip types "$entry"
+    done
 fi
 
 if [ "$failures" -gt 0 ]; then
