@@ -65,7 +65,7 @@ std::string option_names(const option_entry& option)
 
 std::string option_names(const name_option_entry& option)
 {
-    return option_names(option.short_name, option.long_name) + " FILE";
+    return option_names(option.short_name, option.long_name) + " " + std::string(option.value_name);
 }
 
 bool from_standard_input(const std::optional<std::string>& name)
@@ -125,14 +125,17 @@ command_line parse_command_line(std::span<const std::string> arguments)
         if (const name_option_entry* option = find_name_option(argument, &value)) {
             if (!value) {
                 if (++at == arguments.end()) {
-                    line.error = format_message(
-                        "Error: option '%s' needs a file name (try 'xyzlabel --help')\n", argument);
+                    line.error = format_message(option->name == &command_line::format_name
+                                                    ? "Error: option '%s' needs a format (try 'xyzlabel --help')\n"
+                                                    : "Error: option '%s' needs a file name (try 'xyzlabel --help')\n",
+                                                argument);
                     return line;
                 }
                 value = *at;
             }
-            // A second name for the same file is one name too many.
-            if (line.*(option->name))
+            // A second name for the same file is one name too many; the
+            // last format given counts.
+            if (line.*(option->name) && option->name != &command_line::format_name)
                 too_many = true;
             line.*(option->name) = std::move(value);
             continue;
@@ -147,6 +150,12 @@ command_line parse_command_line(std::span<const std::string> arguments)
             return line;
     }
     line.error = too_many ? "Error: too many names (try 'xyzlabel --help')\n" : check_names(line);
+    if (line.error.empty() && line.format_name) {
+        if (*line.format_name == "pdb")
+            line.format = output_format::pdb;
+        else if (*line.format_name != "listing")
+            line.error = format_message("Error: unknown format '%s' (try 'xyzlabel --help')\n", *line.format_name);
+    }
     return line;
 }
 

@@ -93,13 +93,15 @@ struct xyz_position {
     std::int64_t line_number = 0;  // of the last line read, counted from 1
 };
 
-[[noreturn]] void report_records_ran_out(const merge_settings& settings, std::int64_t xyz_line_number)
+}  // namespace
+
+void report_records_ran_out(const merge_settings& settings, std::int64_t xyz_line_number)
 {
     throw run_failure("Error: '" + std::string(settings.pdb_name) + "' ends before line " +
                       std::to_string(xyz_line_number) + " of '" + std::string(settings.xyz_name) + "'\n");
 }
 
-[[noreturn]] void report_element_mismatch(const merge_settings& settings, std::int64_t xyz_line_number,
+void report_element_mismatch(const merge_settings& settings, std::int64_t xyz_line_number,
                                           std::string_view xyz_token, std::int64_t pdb_line_number,
                                           std::string_view pdb_element)
 {
@@ -108,6 +110,8 @@ struct xyz_position {
                       std::to_string(pdb_line_number) + " of '" + std::string(settings.pdb_name) +
                       "' has " + std::string(pdb_element) + "\n");
 }
+
+namespace {
 
 // The count line that begins the next frame.
 struct frame_start {

@@ -280,6 +280,7 @@ bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
     fields.chain_id = column_field(line, 22, 1);
     fields.residue_seq = column_field(line, 23, 5);
     fields.element = element_columns(line);
+    fields.coordinates_at = coordinates_offset;
     return true;
 }
 
@@ -329,6 +330,7 @@ inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fi
     fields.chain_id = field(22, 1);
     fields.residue_seq = field(23, 5);
     fields.element = element_columns(line);
+    fields.coordinates_at = coordinates_offset;
     return true;
 }
 
@@ -372,6 +374,7 @@ pdb_line_kind read_other_pdb_line(std::string_view line, pdb_atom_fields& fields
     if (parse_pdb_atom_line(line, fields) != pdb_record_fields)
         return pdb_line_kind::malformed;
     fields.element = {};
+    fields.coordinates_at = 0;
     if (fields.residue_seq.find('.') != std::string_view::npos && starts_with_atom_token(line)) {
         fields.residue_seq = fields.chain_id;
         // Empty, but still pointing into the line, as every field does.

@@ -15,6 +15,10 @@ struct pdb_atom_fields {
     // Columns 77-78 of a fixed-column record without their blanks, where
     // the record gives its element; empty for a record read as tokens.
     std::string_view element = {};
+    // Where the three coordinate columns of a fixed-column record start in
+    // its line, counted from 0: 30 for a record laid out by the standard
+    // columns. 0 for a record read as tokens, which has no such columns.
+    std::size_t coordinates_at = 0;
 };
 
 // A stored token longer than this makes its line malformed.

@@ -4,6 +4,7 @@
 #include "line_reader.h"
 #include "merge_loop.h"
 #include "output_writer.h"
+#include "pdb_writer.h"
 #include "platform.h"
 #include "run_failure.h"
 #include "xyz_line_reader.h"
@@ -225,7 +226,7 @@ public:
 // keeps the output file once every buffer is allocated: a run that fails
 // before that point (out of memory too) has written nothing, and leaves no
 // file it made.
-int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sink, bool check_elements,
+int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sink, const command_line& line,
           created_file_remover* remover)
 {
     fd_source xyz_source(xyz_file.fd, xyz_file.name);
@@ -236,8 +237,13 @@ int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sin
     if (remover != nullptr)
         remover->keep();
     try {
-        const auto frame_atoms = copy_header_lines(xyz, out);
-        merge_atom_lines(xyz, pdb, out, {xyz_file.name, pdb_file.name, check_elements}, frame_atoms);
+        const merge_settings settings{xyz_file.name, pdb_file.name, !line.no_element_check};
+        if (line.format == output_format::pdb) {
+            write_pdb_form(xyz, pdb, out, settings, find_frame_layout(xyz));
+        } else {
+            const auto frame_atoms = copy_header_lines(xyz, out);
+            merge_atom_lines(xyz, pdb, out, settings, frame_atoms);
+        }
     } catch (const run_failure& failure) {
         // Told here, while the PDB reader still holds the line it may show.
         tell(failure);
@@ -278,7 +284,7 @@ int run(const command_line& line)
                          inputs))
             throw run_failure("Error: standard output is an input file\n");
         standard_output_sink sink;
-        return label(xyz, pdb, sink, !line.no_element_check, nullptr);
+        return label(xyz, pdb, sink, line, nullptr);
     }
     file_identity output_identity;
     if (identify(output_name, output_identity))
@@ -308,7 +314,7 @@ int run(const command_line& line)
 
     std::string sink_name = output_name;
     fd_sink output_sink(output_fd.release(), std::move(sink_name));
-    return label(xyz, pdb, output_sink, !line.no_element_check, &remover);
+    return label(xyz, pdb, output_sink, line, &remover);
 }
 
 }  // namespace
