@@ -49,9 +49,9 @@ void write_pdb_atom_record(output_writer& out, std::string_view line, std::size_
     const std::size_t rest_at = coordinates_at + pdb_coordinates_width;
     const std::string_view rest = line.substr(rest_at);
     if (char* const to = out.reserve(line.size())) {
-        copy_bytes(to, line.data(), coordinates_at);
+        std::memcpy(to, line.data(), coordinates_at);
         std::memcpy(to + coordinates_at, columns, pdb_coordinates_width);
-        copy_bytes(to + rest_at, rest.data(), rest.size());
+        std::memcpy(to + rest_at, rest.data(), rest.size());
         out.commit(to + line.size());
         return;
     }
@@ -69,6 +69,22 @@ std::string pdb_model_line(std::uint64_t serial)
 }
 
 namespace {
+
+// The PDB format's one call of read_pdb_line and of split_xyz_atom_line's
+// rule, each kept out of line: the listing's loop, the other caller, has
+// them inlined, which the compiler does only for a function with one caller.
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
+pdb_line_kind read_record(std::string_view line, pdb_atom_fields& fields)
+{
+    return read_pdb_line(line, fields);
+}
+
+xyz_atom_line split_atom_line(std::string_view line)
+{
+    return detail::split_xyz_atom_line_bytewise(line);
+}
 
 bool is_blank_line(std::string_view line)
 {
@@ -168,7 +184,7 @@ public:
     void check_no_atoms_left()
     {
         while (const auto line = next_atom()) {
-            if (has_xyz_coordinates(*line))
+            if (!split_atom_line(*line).coordinates.empty())
                 report_records_ran_out(settings_, line_number_);
         }
     }
@@ -212,7 +228,7 @@ public:
 
     pdb_line_kind read(std::string_view line, pdb_atom_fields& fields) const
     {
-        return read_pdb_line(line_number_ == 1 ? without_byte_order_mark(line) : line, fields);
+        return read_record(line_number_ == 1 ? without_byte_order_mark(line) : line, fields);
     }
 
     void start_again(const merge_settings& settings)
@@ -242,7 +258,7 @@ bool write_paired_record(std::string_view line, const pdb_atom_fields& fields, s
     if (fields.coordinates_at == 0)
         throw run_failure("Error: " + line_of(settings.pdb_name, pdb_line_number) +
                           " is an atom record without fixed columns, which the pdb format cannot fill\n");
-    const xyz_atom_line atom = split_xyz_atom_line(*xyz_line);
+    const xyz_atom_line atom = split_atom_line(*xyz_line);
     char columns[pdb_coordinates_width];
     const xyz_coordinates_result result = format_xyz_coordinates(atom.coordinates, columns);
     if (result.kind != xyz_coordinates_kind::written) {
