@@ -180,6 +180,8 @@ std::string help_text()
         "  xyzlabel -x opt.xyz -p 1hpv.pdb opt.lab   names the files freely\n"
         "BASE gives the inputs no option names. OUTPUT '-' is standard output.\n"
         "A name may start with '-' after '--', which ends the options.\n"
+        "With -f pdb the output is the PDB file's records with the XYZ file's\n"
+        "coordinates, one MODEL per frame of a trajectory, for molecular viewers.\n"
         "\n"
         "Options:\n";
     std::size_t width = 0;

@@ -72,7 +72,7 @@ struct name_option_entry {
 inline constexpr name_option_entry name_option_table[] = {
     {"-x", "--xyz", &command_line::xyz_name, "read the coordinates from FILE ('-': standard input)"},
     {"-p", "--pdb", &command_line::pdb_name, "read the atom records from FILE ('-': standard input)"},
-    {"-o", "--output", &command_line::output_name, "write the listing to FILE ('-': standard output)"},
+    {"-o", "--output", &command_line::output_name, "write the output to FILE ('-': standard output)"},
     {"-f", "--format", &command_line::format_name, "write FORMAT: listing (the default) or pdb", "FORMAT"},
 };
 
