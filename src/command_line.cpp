@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "messages.h"
 #include "platform.h"
 #include "run_failure.h"
 
@@ -80,11 +81,11 @@ std::string check_names(const command_line& line)
     const bool both_named = line.xyz_name && line.pdb_name;
     const bool output_named = line.output_name.has_value();
     if (line.names.size() > max_names(line))
-        return "Error: too many names (try 'xyzlabel --help')\n";
+        return messages::too_many_names();
     const bool xyz_in = from_standard_input(line.xyz_name);
     const bool pdb_in = from_standard_input(line.pdb_name);
     if (xyz_in && pdb_in)
-        return "Error: the XYZ and PDB files cannot both be read from standard input\n";
+        return messages::both_inputs_from_standard_input();
     if (!xyz_in && !pdb_in)
         return {};
     // The names without an option give the base name first, when one is
@@ -95,8 +96,7 @@ std::string check_names(const command_line& line)
     if (!base_missing && !output_missing)
         return {};
     const std::string missing = base_missing ? (xyz_in ? "PDB file" : "XYZ file") : "output";
-    return "Error: the " + missing + " must be named when the " + (xyz_in ? "XYZ" : "PDB") +
-           " file is read from standard input (try 'xyzlabel --help')\n";
+    return messages::must_be_named(missing, xyz_in ? "XYZ" : "PDB");
 }
 
 }  // namespace
@@ -125,10 +125,9 @@ command_line parse_command_line(std::span<const std::string> arguments)
         if (const name_option_entry* option = find_name_option(argument, &value)) {
             if (!value) {
                 if (++at == arguments.end()) {
-                    line.error = format_message(option->name == &command_line::format_name
-                                                    ? "Error: option '%s' needs a format (try 'xyzlabel --help')\n"
-                                                    : "Error: option '%s' needs a file name (try 'xyzlabel --help')\n",
-                                                argument);
+                    line.error = option->name == &command_line::format_name
+                                     ? messages::option_needs_format(argument)
+                                     : messages::option_needs_file_name(argument);
                     return line;
                 }
                 value = *at;
@@ -142,19 +141,19 @@ command_line parse_command_line(std::span<const std::string> arguments)
         }
         const option_entry* option = find_option(argument);
         if (option == nullptr) {
-            line.error = format_message("Error: unknown option '%s' (try 'xyzlabel --help')\n", argument);
+            line.error = messages::unknown_option(argument);
             return line;
         }
         line.*(option->flag) = true;
         if (option->ends_the_command_line)
             return line;
     }
-    line.error = too_many ? "Error: too many names (try 'xyzlabel --help')\n" : check_names(line);
+    line.error = too_many ? messages::too_many_names() : check_names(line);
     if (line.error.empty() && line.format_name) {
         if (*line.format_name == "pdb")
             line.format = output_format::pdb;
         else if (*line.format_name != "listing")
-            line.error = format_message("Error: unknown format '%s' (try 'xyzlabel --help')\n", *line.format_name);
+            line.error = messages::unknown_format(*line.format_name);
     }
     return line;
 }

@@ -1,5 +1,6 @@
 #include "line_reader.h"
 
+#include "messages.h"
 #include "platform.h"
 #include "run_failure.h"
 
@@ -12,7 +13,7 @@ std::size_t fd_source::read_some(char* buffer, std::size_t capacity)
 {
     const std::ptrdiff_t count = read_bytes(fd_, buffer, capacity);
     if (count < 0)
-        throw run_failure(format_message("Error: cannot read '%s'\n", name_));
+        throw run_failure(messages::cannot_read(name_));
     return static_cast<std::size_t>(count);
 }
 

@@ -3,6 +3,7 @@
 #include "elements.h"
 #include "line_reader.h"
 #include "listing_writer.h"
+#include "messages.h"
 #include "output_writer.h"
 #include "pdb_record_reader.h"
 #include "run_failure.h"
@@ -69,7 +70,7 @@ public:
     void start_again(const merge_settings& settings)
     {
         if (!pdb_.rewind())
-            throw run_failure(format_message("Error: cannot read '%s'\n", settings.pdb_name));
+            throw run_failure(messages::cannot_read(settings.pdb_name));
         line_number_ = 0;
         ended_ = false;
     }
@@ -79,7 +80,7 @@ private:
     // a line that could be read can always be reported.
     [[noreturn]] void report_malformed(std::string_view line) const
     {
-        throw run_failure("Error in pdb file, line " + std::to_string(line_number_) + ":\n", line);
+        throw run_failure(messages::malformed_pdb_line(line_number_), line);
     }
 
     line_reader& pdb_;
@@ -93,25 +94,18 @@ struct xyz_position {
     std::int64_t line_number = 0;  // of the last line read, counted from 1
 };
 
-}  // namespace
-
-void report_records_ran_out(const merge_settings& settings, std::int64_t xyz_line_number)
+[[noreturn]] void report_records_ran_out(const merge_settings& settings, std::int64_t xyz_line_number)
 {
-    throw run_failure("Error: '" + std::string(settings.pdb_name) + "' ends before line " +
-                      std::to_string(xyz_line_number) + " of '" + std::string(settings.xyz_name) + "'\n");
+    throw run_failure(messages::pdb_ends_before(settings.pdb_name, xyz_line_number, settings.xyz_name));
 }
 
-void report_element_mismatch(const merge_settings& settings, std::int64_t xyz_line_number,
+[[noreturn]] void report_element_mismatch(const merge_settings& settings, std::int64_t xyz_line_number,
                                           std::string_view xyz_token, std::int64_t pdb_line_number,
                                           std::string_view pdb_element)
 {
-    throw run_failure("Error: element mismatch: line " + std::to_string(xyz_line_number) + " of '" +
-                      std::string(settings.xyz_name) + "' has " + std::string(xyz_token) + ", line " +
-                      std::to_string(pdb_line_number) + " of '" + std::string(settings.pdb_name) +
-                      "' has " + std::string(pdb_element) + "\n");
+    throw run_failure(messages::element_mismatch(settings.xyz_name, xyz_line_number, xyz_token,
+                                                 settings.pdb_name, pdb_line_number, pdb_element));
 }
-
-namespace {
 
 // The count line that begins the next frame.
 struct frame_start {

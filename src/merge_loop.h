@@ -52,14 +52,6 @@ struct merge_settings {
 void merge_atom_lines(line_reader& xyz, line_reader& pdb, output_writer& out,
                       const merge_settings& settings, std::optional<std::uint64_t> frame_atoms);
 
-// The messages of the merge that other output forms share: the atom records
-// ran out before an XYZ line that carries coordinates, and a pair whose
-// elements disagree. Both throw run_failure.
-[[noreturn]] void report_records_ran_out(const merge_settings& settings, std::int64_t xyz_line_number);
-[[noreturn]] void report_element_mismatch(const merge_settings& settings, std::int64_t xyz_line_number,
-                                          std::string_view xyz_token, std::int64_t pdb_line_number,
-                                          std::string_view pdb_element);
-
 }  // namespace xyzlabel
 
 #endif

@@ -1,5 +1,6 @@
 #include "output_writer.h"
 
+#include "messages.h"
 #include "platform.h"
 #include "run_failure.h"
 
@@ -16,7 +17,7 @@ fd_sink::~fd_sink()
 void fd_sink::fail()
 {
     failed_ = true;
-    throw run_failure(format_message("Error: cannot write '%s'\n", name_));
+    throw run_failure(messages::cannot_write(name_));
 }
 
 void fd_sink::write_all(const char* data, std::size_t size)

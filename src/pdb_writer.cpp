@@ -3,6 +3,7 @@
 #include "elements.h"
 #include "line_reader.h"
 #include "merge_loop.h"
+#include "messages.h"
 #include "output_writer.h"
 #include "run_failure.h"
 #include "simd_masks.h"
@@ -112,11 +113,6 @@ bool is_atom_companion(std::string_view name)
     return name == "TER" || name == "ANISOU" || name == "SIGATM" || name == "SIGUIJ";
 }
 
-std::string line_of(std::string_view name, std::int64_t number)
-{
-    return "line " + std::to_string(number) + " of '" + std::string(name) + "'";
-}
-
 // The XYZ file frame by frame: the atom lines of the current frame, then the
 // count line that begins the next.
 class xyz_frames {
@@ -173,8 +169,7 @@ public:
                 return true;
             }
             if (!is_blank_line(*line))
-                throw run_failure("Error: " + line_of(settings_.xyz_name, line_number_) +
-                                  " is neither an atom line nor a count line\n");
+                throw run_failure(messages::neither_atom_nor_count_line(settings_.xyz_name, line_number_));
         }
         return false;
     }
@@ -185,7 +180,7 @@ public:
     {
         while (const auto line = next_atom()) {
             if (!split_atom_line(*line).coordinates.empty())
-                report_records_ran_out(settings_, line_number_);
+                throw run_failure(messages::pdb_ends_before(settings_.pdb_name, line_number_, settings_.xyz_name));
         }
     }
 
@@ -209,7 +204,7 @@ void write_whole_line(output_writer& out, std::string_view line)
 
 [[noreturn]] void report_malformed(std::int64_t pdb_line_number, std::string_view line)
 {
-    throw run_failure("Error in pdb file, line " + std::to_string(pdb_line_number) + ":\n", line);
+    throw run_failure(messages::malformed_pdb_line(pdb_line_number), line);
 }
 
 // The PDB file line by line, each line with its number and, for the first,
@@ -234,7 +229,7 @@ public:
     void start_again(const merge_settings& settings)
     {
         if (!reader_.rewind())
-            throw run_failure(format_message("Error: cannot read '%s'\n", settings.pdb_name));
+            throw run_failure(messages::cannot_read(settings.pdb_name));
         line_number_ = 0;
     }
 
@@ -256,24 +251,23 @@ bool write_paired_record(std::string_view line, const pdb_atom_fields& fields, s
         return false;
     }
     if (fields.coordinates_at == 0)
-        throw run_failure("Error: " + line_of(settings.pdb_name, pdb_line_number) +
-                          " is an atom record without fixed columns, which the pdb format cannot fill\n");
+        throw run_failure(messages::record_without_columns(settings.pdb_name, pdb_line_number));
     const xyz_atom_line atom = split_atom_line(*xyz_line);
     char columns[pdb_coordinates_width];
     const xyz_coordinates_result result = format_xyz_coordinates(atom.coordinates, columns);
-    if (result.kind != xyz_coordinates_kind::written) {
-        const std::string where = "Error: " + line_of(settings.xyz_name, frames.line_number());
-        if (result.kind == xyz_coordinates_kind::too_few)
-            throw run_failure(where + " has no three coordinates\n");
-        throw run_failure(where +
-                          (result.kind == xyz_coordinates_kind::not_number
-                               ? " has a coordinate that is not a number: '"
-                               : " has a coordinate that does not fit a PDB record: '") +
-                          std::string(result.token) + "'\n");
+    switch (result.kind) {
+    case xyz_coordinates_kind::written:
+        break;
+    case xyz_coordinates_kind::too_few:
+        throw run_failure(messages::no_three_coordinates(settings.xyz_name, frames.line_number()));
+    case xyz_coordinates_kind::not_number:
+        throw run_failure(messages::coordinate_not_a_number(settings.xyz_name, frames.line_number(), result.token));
+    case xyz_coordinates_kind::too_wide:
+        throw run_failure(messages::coordinate_too_wide(settings.xyz_name, frames.line_number(), result.token));
     }
     if (settings.check_elements && !elements_agree(atom.element_token, fields))
-        report_element_mismatch(settings, frames.line_number(), atom.element_token, pdb_line_number,
-                                fields.element);
+        throw run_failure(messages::element_mismatch(settings.xyz_name, frames.line_number(), atom.element_token,
+                                                     settings.pdb_name, pdb_line_number, fields.element));
     write_pdb_atom_record(out, line, fields.coordinates_at, columns);
     return true;
 }
@@ -307,7 +301,7 @@ void write_one_frame(xyz_frames& frames, pdb_lines& pdb, output_writer& out, con
     // Looked for once more, so that a line after the frame is told as in
     // the model layout.
     if (frames.next_frame())
-        throw run_failure("Error: '" + std::string(settings.xyz_name) + "' changed while it was read\n");
+        throw run_failure(messages::changed_while_read(settings.xyz_name));
 }
 
 // Where the atom region of the PDB file lies, by line numbers: the header

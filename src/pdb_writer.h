@@ -78,7 +78,8 @@ frame_layout find_frame_layout(line_reader& xyz);
 // the region's atom records do leaves the rest of them as read.
 //
 // The pairing, the element check, the records passed over and the messages
-// are those of merge_atom_lines; besides them it throws run_failure:
+// are those of merge_atom_lines; besides them it throws run_failure
+// (messages.h):
 // - "Error: line N of 'PDB' is an atom record without fixed columns ..."
 //   for a record read by the token rule, which has no columns to fill;
 // - "Error: line N of 'XYZ' has no three coordinates" and "Error: line N of

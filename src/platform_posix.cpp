@@ -133,6 +133,9 @@ bool is_usable_name(const std::string& name)
     return name.find('\0') == std::string::npos;
 }
 
+// The error the last failed system call left in errno.
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
 file_identity identity_of(const struct stat& status)
 {
     return {static_cast<unsigned long long>(status.st_dev),
@@ -141,77 +144,91 @@ file_identity identity_of(const struct stat& status)
 
 }  // namespace
 
-unique_fd open_for_reading(const std::string& name)
+std::error_code open_for_reading(const std::string& name, unique_fd& fd)
 {
     if (!is_usable_name(name))
-        return unique_fd();
-    unique_fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+        return std::make_error_code(std::errc::invalid_argument);
+    fd = unique_fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.is_open())
+        return last_error();
     struct stat status {};
-    if (fd.is_open() && (::fstat(fd.get(), &status) != 0 || S_ISDIR(status.st_mode)))
+    if (::fstat(fd.get(), &status) != 0) {
+        const std::error_code error = last_error();
         fd.reset();
-    return fd;
+        return error;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        fd.reset();
+        return std::make_error_code(std::errc::is_a_directory);
+    }
+    return {};
 }
 
-unique_fd open_for_writing(const std::string& name, bool& created)
+std::error_code open_for_writing(const std::string& name, unique_fd& fd, bool& created)
 {
     created = false;
     if (!is_usable_name(name))
-        return unique_fd();
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
+        return std::make_error_code(std::errc::invalid_argument);
+    fd = unique_fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.is_open()) {
         created = true;
-        return unique_fd(fd);
+        return {};
     }
     if (errno != EEXIST)
-        return unique_fd();
-    const int existing = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-    if (existing >= 0 || errno != ENOENT)
-        return unique_fd(existing);
+        return last_error();
+    fd = unique_fd(::open(name.c_str(), O_WRONLY | O_CLOEXEC));
+    if (fd.is_open())
+        return {};
+    if (errno != ENOENT)
+        return last_error();
     // The name is a link to nothing (or the file went away meanwhile): open
     // it as before, creating the link's target, which is then kept.
-    return unique_fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    fd = unique_fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    return fd.is_open() ? std::error_code() : last_error();
 }
 
-unique_fd open_new_for_writing(const std::string& name, bool& exists)
+std::error_code open_new_for_writing(const std::string& name, unique_fd& fd)
 {
-    exists = false;
     if (!is_usable_name(name))
-        return unique_fd();
+        return std::make_error_code(std::errc::invalid_argument);
     // O_EXCL refuses a link too, even one to nothing.
-    unique_fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    exists = !fd.is_open() && errno == EEXIST;
-    return fd;
+    fd = unique_fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    return fd.is_open() ? std::error_code() : last_error();
 }
 
-bool remove_file(const std::string& name)
+std::error_code remove_file(const std::string& name)
 {
-    return is_usable_name(name) && ::unlink(name.c_str()) == 0;
+    if (!is_usable_name(name))
+        return std::make_error_code(std::errc::invalid_argument);
+    return ::unlink(name.c_str()) == 0 ? std::error_code() : last_error();
 }
 
-bool empty_if_regular(int fd)
-{
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return false;
-    return !S_ISREG(status.st_mode) || ::ftruncate(fd, 0) == 0;
-}
-
-bool identify(int fd, file_identity& identity)
+std::error_code empty_if_regular(int fd)
 {
     struct stat status {};
     if (::fstat(fd, &status) != 0)
-        return false;
-    identity = identity_of(status);
-    return true;
+        return last_error();
+    return !S_ISREG(status.st_mode) || ::ftruncate(fd, 0) == 0 ? std::error_code() : last_error();
 }
 
-bool identify(const std::string& name, file_identity& identity)
+std::error_code identify(int fd, file_identity& identity)
 {
     struct stat status {};
-    if (!is_usable_name(name) || ::stat(name.c_str(), &status) != 0)
-        return false;
+    if (::fstat(fd, &status) != 0)
+        return last_error();
     identity = identity_of(status);
-    return true;
+    return {};
+}
+
+std::error_code identify(const std::string& name, file_identity& identity)
+{
+    if (!is_usable_name(name))
+        return std::make_error_code(std::errc::invalid_argument);
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0)
+        return last_error();
+    identity = identity_of(status);
+    return {};
 }
 
 }  // namespace xyzlabel

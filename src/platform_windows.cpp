@@ -7,6 +7,7 @@
 
 #include "file_handle.h"
 #include "line_reader.h"
+#include "messages.h"
 #include "platform.h"
 #include "run_failure.h"
 
@@ -22,6 +23,7 @@
 #include <io.h>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace xyzlabel {
 
@@ -127,7 +129,7 @@ private:
         }
         DWORD count = 0;
         if (!::ReadConsoleW(console_, wide + start, chunk, &count, nullptr))
-            throw run_failure("Error: cannot read 'standard input'\n");
+            throw run_failure(messages::cannot_read("standard input"));
         if (count == 0)
             return false;
         count += start;
@@ -329,37 +331,41 @@ bool to_system_name(const std::string& name, std::wstring& wide)
     return true;
 }
 
+// The error the last failed Win32 call left.
+std::error_code last_error() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
+
 // Hands an open handle to the C runtime as a binary file descriptor.
-unique_fd adopt(HANDLE handle, int flags)
+std::error_code adopt(HANDLE handle, int flags, unique_fd& fd)
 {
     if (handle == INVALID_HANDLE_VALUE)
-        return unique_fd();
-    const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), flags | _O_BINARY);
-    if (fd < 0) {
+        return last_error();
+    const int opened = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), flags | _O_BINARY);
+    if (opened < 0) {
         ::CloseHandle(handle);
-        return unique_fd();
+        return std::make_error_code(std::errc::too_many_files_open);
     }
-    return unique_fd(fd);
+    fd = unique_fd(opened);
+    return {};
 }
 
 // A file on a disk has a volume serial number and a file index; a device or
 // a pipe has none, and is told apart by its handle, which no other open file
 // shares.
-bool identify_handle(HANDLE handle, file_identity& identity)
+std::error_code identify_handle(HANDLE handle, file_identity& identity)
 {
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
+        return std::make_error_code(std::errc::bad_file_descriptor);
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         identity = {~0ull, static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(handle))};
-        return true;
+        return {};
     }
     BY_HANDLE_FILE_INFORMATION information {};
     if (!::GetFileInformationByHandle(handle, &information))
-        return false;
+        return last_error();
     identity = {information.dwVolumeSerialNumber,
                 (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
                     information.nFileIndexLow};
-    return true;
+    return {};
 }
 
 // True when Windows resolves the name to its device namespace (\\.\),
@@ -376,21 +382,24 @@ bool is_device_name(const std::wstring& name)
 
 }  // namespace
 
-unique_fd open_for_reading(const std::string& name)
+// A name that is not valid UTF-8, or holds a NUL byte, names no file.
+const std::error_code unusable_name = std::make_error_code(std::errc::invalid_argument);
+
+std::error_code open_for_reading(const std::string& name, unique_fd& fd)
 {
     std::wstring wide;
     if (!to_system_name(name, wide))
-        return unique_fd();
+        return unusable_name;
     // A folder fails to open without FILE_FLAG_BACKUP_SEMANTICS.
-    return adopt(open_handle(wide, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL), _O_RDONLY);
+    return adopt(open_handle(wide, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL), _O_RDONLY, fd);
 }
 
-unique_fd open_for_writing(const std::string& name, bool& created)
+std::error_code open_for_writing(const std::string& name, unique_fd& fd, bool& created)
 {
     created = false;
     std::wstring wide;
     if (!to_system_name(name, wide))
-        return unique_fd();
+        return unusable_name;
     HANDLE handle = open_handle(wide, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (handle != INVALID_HANDLE_VALUE) {
         // A device name (NUL, CON) opens the device, which nothing removes.
@@ -398,71 +407,75 @@ unique_fd open_for_writing(const std::string& name, bool& created)
     } else {
         handle = open_handle(wide, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     }
-    return adopt(handle, _O_WRONLY);
+    return adopt(handle, _O_WRONLY, fd);
 }
 
-unique_fd open_new_for_writing(const std::string& name, bool& exists)
+std::error_code open_new_for_writing(const std::string& name, unique_fd& fd)
 {
-    exists = false;
     std::wstring wide;
     if (!to_system_name(name, wide))
-        return unique_fd();
+        return unusable_name;
     const HANDLE handle = open_handle(wide, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-        return unique_fd();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            return std::make_error_code(std::errc::file_exists);
+        return {static_cast<int>(error), std::system_category()};
     }
     // A device name (NUL, CON) opens the device, which was there before.
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
-        exists = true;
-        return unique_fd();
+        return std::make_error_code(std::errc::file_exists);
     }
-    return adopt(handle, _O_WRONLY);
+    return adopt(handle, _O_WRONLY, fd);
 }
 
-bool remove_file(const std::string& name)
+std::error_code remove_file(const std::string& name)
 {
     std::wstring wide;
-    return to_system_name(name, wide) && ::DeleteFileW(wide.c_str()) != 0;
+    if (!to_system_name(name, wide))
+        return unusable_name;
+    return ::DeleteFileW(wide.c_str()) != 0 ? std::error_code() : last_error();
 }
 
-bool empty_if_regular(int fd)
+std::error_code empty_if_regular(int fd)
 {
     const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
+        return std::make_error_code(std::errc::bad_file_descriptor);
     if (::GetFileType(handle) != FILE_TYPE_DISK)
-        return true;
+        return {};
     LARGE_INTEGER start {};
-    return ::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle);
+    return ::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle) ? std::error_code()
+                                                                                              : last_error();
 }
 
-bool identify(int fd, file_identity& identity)
+std::error_code identify(int fd, file_identity& identity)
 {
     return identify_handle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), identity);
 }
 
-bool identify(const std::string& name, file_identity& identity)
+std::error_code identify(const std::string& name, file_identity& identity)
 {
     std::wstring wide;
     if (!to_system_name(name, wide))
-        return false;
+        return unusable_name;
     // A device (CON, NUL, a named pipe: a name Windows resolves to the
     // \\.\ namespace) is not opened just to be identified: opening a named
     // pipe connects to it. Its open handle is identified later.
     if (is_device_name(wide))
-        return false;
+        return std::make_error_code(std::errc::no_such_device);
     // No access asked: only the identity is wanted. Links are followed; a
     // folder opens too (and is never an input).
     const HANDLE handle = open_handle(wide, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
+        return last_error();
     // A device met by name has no identity that outlives this handle.
-    const bool found = ::GetFileType(handle) == FILE_TYPE_DISK && identify_handle(handle, identity);
+    const std::error_code error = ::GetFileType(handle) == FILE_TYPE_DISK
+                                      ? identify_handle(handle, identity)
+                                      : std::make_error_code(std::errc::no_such_device);
     ::CloseHandle(handle);
-    return found;
+    return error;
 }
 
 }  // namespace xyzlabel

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "line_reader.h"
 #include "merge_loop.h"
+#include "messages.h"
 #include "output_writer.h"
 #include "pdb_writer.h"
 #include "platform.h"
@@ -22,6 +23,8 @@ namespace {
 // cross.
 constexpr standard_stream standard_output = standard_stream::output;
 constexpr standard_stream standard_error = standard_stream::error;
+constexpr std::string_view standard_input_name = "standard input";
+constexpr std::string_view standard_output_name = "standard output";
 
 // Messages reach standard error byte for byte, as scripts and tests expect.
 // On a terminal, though, a name or a PDB line holding escape sequences could
@@ -44,15 +47,13 @@ void tell(const run_failure& failure)
     }
 }
 
-constexpr std::string_view out_of_memory = "Error: out of memory\n";
-
 // The help or the version on standard output. Lost text is a failure, as
 // any other lost output: `xyzlabel --help > /dev/full` says so.
 int show(std::string_view text)
 {
     if (write_text(standard_output, text))
         return 0;
-    write_message("Error: cannot write 'standard output'\n");
+    write_message(messages::cannot_write(standard_output_name));
     return 1;
 }
 
@@ -76,11 +77,11 @@ constexpr std::size_t answer_line_length(std::size_t max_length) { return max_le
 // The identity of an open file. One that cannot be taken (a disk or network
 // error) could be that of any file, an input included: the run stops before
 // anything is created or emptied.
-file_identity identity_of(int fd, const std::string& name)
+file_identity identity_of(file_system& files, int fd, const std::string& name)
 {
     file_identity identity;
-    if (!identify(fd, identity))
-        throw run_failure(format_message("Error: cannot identify '%s'\n", name));
+    if (files.identify(fd, identity))
+        throw run_failure(messages::cannot_identify(name));
     return identity;
 }
 
@@ -107,8 +108,7 @@ void refuse_input_as_output(const std::string& output_name, const file_identity&
                             const protected_files& inputs)
 {
     if (is_protected(output, inputs))
-        throw run_failure(
-            format_message("Error: output file '%s' is an input file\n", output_name));
+        throw run_failure(messages::output_is_an_input(output_name));
 }
 
 // The names in turn, each from the command line when it was given there
@@ -164,8 +164,6 @@ given_names place_names(const command_line& line)
     return given;
 }
 
-constexpr std::string_view standard_input_name = "standard input";
-constexpr std::string_view standard_output_name = "standard output";
 
 // An input file, opened by its name or standing for standard input.
 struct input_file {
@@ -178,7 +176,7 @@ struct input_file {
 
 // The input named by its option (`option`), or else the base name with
 // its extension.
-input_file open_input(const std::optional<std::string>& option, const std::string& base_name,
+input_file open_input(file_system& files, const std::optional<std::string>& option, const std::string& base_name,
                       std::string_view extension)
 {
     input_file input;
@@ -186,15 +184,15 @@ input_file open_input(const std::optional<std::string>& option, const std::strin
         input.name = standard_input_name;
         input.fd = static_cast<int>(standard_stream::input);
         if (!is_terminal(standard_stream::input))
-            input.identity = identity_of(input.fd, input.name);
+            input.identity = identity_of(files, input.fd, input.name);
         return input;
     }
     if (option)
         check_name_length(*option, max_file_name_length);
     input.name = option ? *option : base_name + std::string(extension);
-    input.owned = open_or_fail(input.name, open_mode::read, "Error: cannot open '%s' for reading\n");
+    input.owned = open_or_fail(files, input.name, open_mode::read);
     input.fd = input.owned.get();
-    input.identity = identity_of(input.fd, input.name);
+    input.identity = identity_of(files, input.fd, input.name);
     return input;
 }
 
@@ -212,7 +210,7 @@ public:
             if (count <= 0) {
                 if (count < 0 && reader_went_away())
                     end_for_lost_reader();
-                throw run_failure(format_message("Error: cannot write '%s'\n", standard_output_name));
+                throw run_failure(messages::cannot_write(standard_output_name));
             }
             data += count;
             size -= static_cast<std::size_t>(count);
@@ -249,14 +247,14 @@ int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sin
         tell(failure);
         return keep_what_was_written(out);
     } catch (const std::bad_alloc&) {
-        write_message(out_of_memory);
+        write_message(messages::out_of_memory());
         return keep_what_was_written(out);
     }
     out.close();
     return 0;
 }
 
-int run(const command_line& line)
+int run(const command_line& line, file_system& files)
 {
     const given_names given = place_names(line);
     // With the listing on standard output, the prompts go to standard error.
@@ -266,9 +264,9 @@ int run(const command_line& line)
     if (!line.xyz_name || !line.pdb_name)
         base_name = names.next(given.base, "Filename (no extension): ", max_base_name_length);
     protected_files inputs;
-    input_file xyz = open_input(line.xyz_name, base_name, ".xyz");
+    input_file xyz = open_input(files, line.xyz_name, base_name, ".xyz");
     inputs.xyz = xyz.identity;
-    input_file pdb = open_input(line.pdb_name, base_name, ".pdb");
+    input_file pdb = open_input(files, line.pdb_name, base_name, ".pdb");
     inputs.pdb = pdb.identity;
 
     const std::string output_name = names.next(given.output, "Output filename: ", max_output_name_length);
@@ -276,41 +274,39 @@ int run(const command_line& line)
     // given every name never reads it.
     constexpr standard_stream standard_input = standard_stream::input;
     if (names.asked() && !is_terminal(standard_input))
-        inputs.answers = identity_of(static_cast<int>(standard_input), std::string(standard_input_name));
+        inputs.answers = identity_of(files, static_cast<int>(standard_input), std::string(standard_input_name));
     if (to_standard_output) {
         // Already open, so checked as it is; a terminal only shows the listing.
         if (!is_terminal(standard_output) &&
-            is_protected(identity_of(static_cast<int>(standard_output), std::string(standard_output_name)),
+            is_protected(identity_of(files, static_cast<int>(standard_output), std::string(standard_output_name)),
                          inputs))
-            throw run_failure("Error: standard output is an input file\n");
+            throw run_failure(messages::standard_output_is_an_input());
         standard_output_sink sink;
         return label(xyz, pdb, sink, line, nullptr);
     }
     file_identity output_identity;
-    if (identify(output_name, output_identity))
+    if (!files.identify(output_name, output_identity))
         refuse_input_as_output(output_name, output_identity, inputs);
-    constexpr std::string_view cannot_write = "Error: cannot open '%s' for writing\n";
     bool created = false;
     unique_fd output_fd;
     if (line.no_clobber) {
         // Created new or not at all: a file that appeared since it was
         // looked at above is refused too.
-        bool exists = false;
-        output_fd = open_new_for_writing(output_name, exists);
-        if (exists)
-            throw run_failure(format_message("Error: output file '%s' exists\n", output_name));
-        if (!output_fd.is_open())
-            throw run_failure(format_message(cannot_write, output_name));
+        if (const std::error_code error = files.open_new_for_writing(output_name, output_fd)) {
+            if (error == std::errc::file_exists)
+                throw run_failure(messages::output_exists(output_name));
+            throw run_failure(messages::cannot_open_for_writing(output_name));
+        }
         created = true;
     } else {
-        output_fd = open_or_fail(output_name, open_mode::write, cannot_write, &created);
+        output_fd = open_or_fail(files, output_name, open_mode::write, &created);
     }
-    created_file_remover remover(output_fd, output_name, created);
+    created_file_remover remover(files, output_fd, output_name, created);
     // Checked again on the open file, which is what is written: the name may
     // have changed hands since, or had no identity to be taken by name.
-    refuse_input_as_output(output_name, identity_of(output_fd.get(), output_name), inputs);
-    if (!empty_if_regular(output_fd.get()))
-        throw run_failure(format_message(cannot_write, output_name));
+    refuse_input_as_output(output_name, identity_of(files, output_fd.get(), output_name), inputs);
+    if (files.empty_if_regular(output_fd.get()))
+        throw run_failure(messages::cannot_open_for_writing(output_name));
 
     std::string sink_name = output_name;
     fd_sink output_sink(output_fd.release(), std::move(sink_name));
@@ -337,7 +333,7 @@ std::string prompt_line(line_reader& answers, std::string_view prompt, std::size
     if (answers.eof() && is_terminal(prompts))
         write_text(prompts, "\n");
     if (!line)
-        throw run_failure("Error: no file name given\n");
+        throw run_failure(messages::no_file_name_given());
     std::string_view answer = *line;
     if (!answer.empty() && answer.back() == '\n')
         answer.remove_suffix(1);
@@ -348,19 +344,20 @@ std::string prompt_line(line_reader& answers, std::string_view prompt, std::size
 void check_name_length(std::string_view name, std::size_t max_length)
 {
     if (name.size() > max_length)
-        throw run_failure(format_message("Error: file name too long (at most %d bytes)\n",
-                                         std::to_string(max_length)));
+        throw run_failure(messages::file_name_too_long(max_length));
 }
 
-unique_fd open_or_fail(const std::string& name, open_mode mode, std::string_view message_format,
-                       bool* created)
+unique_fd open_or_fail(file_system& files, const std::string& name, open_mode mode, bool* created)
 {
     bool made = false;
-    unique_fd fd = mode == open_mode::read ? open_for_reading(name) : open_for_writing(name, made);
+    unique_fd fd;
+    const std::error_code error =
+        mode == open_mode::read ? files.open_for_reading(name, fd) : files.open_for_writing(name, fd, made);
     if (created != nullptr)
         *created = made;
-    if (!fd.is_open())
-        throw run_failure(format_message(message_format, name));
+    if (error)
+        throw run_failure(mode == open_mode::read ? messages::cannot_open_for_reading(name)
+                                                  : messages::cannot_open_for_writing(name));
     return fd;
 }
 
@@ -369,12 +366,18 @@ int run_xyzlabel(int argc, char** argv)
     try {
         return run_xyzlabel(command_line_arguments(argc, argv));
     } catch (const std::bad_alloc&) {
-        write_message(out_of_memory);
+        write_message(messages::out_of_memory());
     }
     return 1;
 }
 
 int run_xyzlabel(const std::vector<std::string>& arguments)
+{
+    file_system system_files;
+    return run_xyzlabel(arguments, system_files);
+}
+
+int run_xyzlabel(const std::vector<std::string>& arguments, file_system& files)
 {
     try {
         const command_line line = parse_command_line(arguments);
@@ -386,11 +389,11 @@ int run_xyzlabel(const std::vector<std::string>& arguments)
             return show(help_text());
         if (line.version)
             return show(version_text());
-        return run(line);
+        return run(line, files);
     } catch (const run_failure& failure) {
         tell(failure);
     } catch (const std::bad_alloc&) {
-        write_message(out_of_memory);
+        write_message(messages::out_of_memory());
     }
     return 1;
 }

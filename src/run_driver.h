@@ -41,15 +41,18 @@ enum class open_mode { read, write };
 
 // Opens `name` for reading, or for writing (created when absent, not yet
 // emptied, `*created` telling whether it was); on failure throws run_failure
-// with `message_format` filled with the name.
-unique_fd open_or_fail(const std::string& name, open_mode mode, std::string_view message_format,
-                       bool* created = nullptr);
+// with the open message of its mode.
+unique_fd open_or_fail(file_system& files, const std::string& name, open_mode mode, bool* created = nullptr);
 
 // The whole run, given the arguments after the program's name: the help or
 // the version, or the names from the command line and the dialogue for
 // those not given there, the three files, the merge. Returns the exit
 // status, 0 or 1, after writing any failure message to standard error.
 int run_xyzlabel(const std::vector<std::string>& arguments);
+
+// The same with the files reached through `files`, which a test may make
+// fail at any step.
+int run_xyzlabel(const std::vector<std::string>& arguments, file_system& files);
 
 // The same given main's own arguments, which the platform layer reads
 // (command_line_arguments).

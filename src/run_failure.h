@@ -42,8 +42,6 @@ private:
     std::optional<std::string_view> line_;
 };
 
-// Fills the one "%s" or "%d" of a message format with `argument`.
-std::string format_message(std::string_view format, std::string_view argument);
 
 // The length of the well-formed UTF-8 character at the start of `text`,
 // whose first byte is 0x80 or more; 0 when none starts there: a byte that

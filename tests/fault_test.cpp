@@ -814,6 +814,8 @@ TEST_P(limit_table, ends_with_its_message_and_keeps_what_was_written)
 #ifdef XYZLABEL_ADDRESS_SPACE_RESERVED
     if (c.what == limit_on::address_space)
         GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+    if (c.what == limit_on::stack)
+        GTEST_SKIP() << "the sanitizers' own frames need more stack than the limit allows";
 #endif
     fault_case limited = c.run;
     switch (c.what) {

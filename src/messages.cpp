@@ -1,0 +1,150 @@
+#include "messages.h"
+
+namespace xyzlabel::messages {
+
+namespace {
+
+// "'name'" as messages quote a name.
+std::string quoted(std::string_view name)
+{
+    std::string text;
+    text.reserve(name.size() + 2);
+    text += '\'';
+    text += name;
+    text += '\'';
+    return text;
+}
+
+constexpr std::string_view try_help = " (try 'xyzlabel --help')\n";
+
+}  // namespace
+
+std::string unknown_option(std::string_view option)
+{
+    return "Error: unknown option " + quoted(option) + std::string(try_help);
+}
+
+std::string option_needs_file_name(std::string_view option)
+{
+    return "Error: option " + quoted(option) + " needs a file name" + std::string(try_help);
+}
+
+std::string option_needs_format(std::string_view option)
+{
+    return "Error: option " + quoted(option) + " needs a format" + std::string(try_help);
+}
+
+std::string unknown_format(std::string_view format)
+{
+    return "Error: unknown format " + quoted(format) + std::string(try_help);
+}
+
+std::string too_many_names() { return "Error: too many names" + std::string(try_help); }
+
+std::string both_inputs_from_standard_input()
+{
+    return "Error: the XYZ and PDB files cannot both be read from standard input\n";
+}
+
+std::string must_be_named(std::string_view missing, std::string_view piped)
+{
+    return "Error: the " + std::string(missing) + " must be named when the " + std::string(piped) +
+           " file is read from standard input" + std::string(try_help);
+}
+
+std::string no_file_name_given() { return "Error: no file name given\n"; }
+
+std::string file_name_too_long(std::size_t max_length)
+{
+    return "Error: file name too long (at most " + std::to_string(max_length) + " bytes)\n";
+}
+
+std::string cannot_open_for_reading(std::string_view name)
+{
+    return "Error: cannot open " + quoted(name) + " for reading\n";
+}
+
+std::string cannot_open_for_writing(std::string_view name)
+{
+    return "Error: cannot open " + quoted(name) + " for writing\n";
+}
+
+std::string cannot_identify(std::string_view name) { return "Error: cannot identify " + quoted(name) + "\n"; }
+
+std::string output_is_an_input(std::string_view name)
+{
+    return "Error: output file " + quoted(name) + " is an input file\n";
+}
+
+std::string standard_output_is_an_input() { return "Error: standard output is an input file\n"; }
+
+std::string output_exists(std::string_view name) { return "Error: output file " + quoted(name) + " exists\n"; }
+
+std::string cannot_read(std::string_view name) { return "Error: cannot read " + quoted(name) + "\n"; }
+
+std::string cannot_write(std::string_view name) { return "Error: cannot write " + quoted(name) + "\n"; }
+
+std::string out_of_memory() { return "Error: out of memory\n"; }
+
+std::string malformed_pdb_line(std::int64_t line_number)
+{
+    return "Error in pdb file, line " + std::to_string(line_number) + ":\n";
+}
+
+std::string pdb_ends_before(std::string_view pdb_name, std::int64_t xyz_line_number, std::string_view xyz_name)
+{
+    return "Error: " + quoted(pdb_name) + " ends before line " + std::to_string(xyz_line_number) + " of " +
+           quoted(xyz_name) + "\n";
+}
+
+std::string element_mismatch(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view xyz_token,
+                             std::string_view pdb_name, std::int64_t pdb_line_number, std::string_view pdb_element)
+{
+    return "Error: element mismatch: line " + std::to_string(xyz_line_number) + " of " + quoted(xyz_name) +
+           " has " + std::string(xyz_token) + ", line " + std::to_string(pdb_line_number) + " of " +
+           quoted(pdb_name) + " has " + std::string(pdb_element) + "\n";
+}
+
+namespace {
+
+// "Error: line N of 'name'", where a PDB format message starts.
+std::string line_of(std::string_view name, std::int64_t line_number)
+{
+    return "Error: line " + std::to_string(line_number) + " of " + quoted(name);
+}
+
+}  // namespace
+
+std::string record_without_columns(std::string_view pdb_name, std::int64_t pdb_line_number)
+{
+    return line_of(pdb_name, pdb_line_number) +
+           " is an atom record without fixed columns, which the pdb format cannot fill\n";
+}
+
+std::string no_three_coordinates(std::string_view xyz_name, std::int64_t xyz_line_number)
+{
+    return line_of(xyz_name, xyz_line_number) + " has no three coordinates\n";
+}
+
+std::string coordinate_not_a_number(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view token)
+{
+    return line_of(xyz_name, xyz_line_number) + " has a coordinate that is not a number: " + quoted(token) + "\n";
+}
+
+std::string coordinate_too_wide(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view token)
+{
+    return line_of(xyz_name, xyz_line_number) + " has a coordinate that does not fit a PDB record: " +
+           quoted(token) + "\n";
+}
+
+std::string neither_atom_nor_count_line(std::string_view xyz_name, std::int64_t xyz_line_number)
+{
+    return line_of(xyz_name, xyz_line_number) + " is neither an atom line nor a count line\n";
+}
+
+std::string changed_while_read(std::string_view name)
+{
+    return "Error: " + quoted(name) + " changed while it was read\n";
+}
+
+}  // namespace xyzlabel::messages

@@ -1,0 +1,56 @@
+#ifndef XYZLABEL_MESSAGES_H
+#define XYZLABEL_MESSAGES_H
+
+// Every message the program writes to standard error, one function each:
+// the only place where their texts live. Each text ends with its line feed.
+// File names are shown as given; the line numbers count from 1.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace xyzlabel::messages {
+
+// The command line.
+std::string unknown_option(std::string_view option);
+std::string option_needs_file_name(std::string_view option);
+std::string option_needs_format(std::string_view option);
+std::string unknown_format(std::string_view format);
+std::string too_many_names();
+std::string both_inputs_from_standard_input();
+// `missing` is what must be named ("output", "XYZ file" or "PDB file");
+// `piped` the input read from standard input ("XYZ" or "PDB").
+std::string must_be_named(std::string_view missing, std::string_view piped);
+
+// The names and the files.
+std::string no_file_name_given();
+std::string file_name_too_long(std::size_t max_length);
+std::string cannot_open_for_reading(std::string_view name);
+std::string cannot_open_for_writing(std::string_view name);
+std::string cannot_identify(std::string_view name);
+std::string output_is_an_input(std::string_view name);
+std::string standard_output_is_an_input();
+std::string output_exists(std::string_view name);
+std::string cannot_read(std::string_view name);
+std::string cannot_write(std::string_view name);
+std::string out_of_memory();
+
+// The merge. A malformed PDB line is told by its heading, then the line as
+// read and a line feed (run_failure holds the line).
+std::string malformed_pdb_line(std::int64_t line_number);
+std::string pdb_ends_before(std::string_view pdb_name, std::int64_t xyz_line_number, std::string_view xyz_name);
+std::string element_mismatch(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view xyz_token,
+                             std::string_view pdb_name, std::int64_t pdb_line_number, std::string_view pdb_element);
+
+// The PDB format (-f pdb).
+std::string record_without_columns(std::string_view pdb_name, std::int64_t pdb_line_number);
+std::string no_three_coordinates(std::string_view xyz_name, std::int64_t xyz_line_number);
+std::string coordinate_not_a_number(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view token);
+std::string coordinate_too_wide(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view token);
+std::string neither_atom_nor_count_line(std::string_view xyz_name, std::int64_t xyz_line_number);
+std::string changed_while_read(std::string_view name);
+
+}  // namespace xyzlabel::messages
+
+#endif
