@@ -60,7 +60,10 @@ const std::vector<std::string>& pdb_lines()
     return lines;
 }
 
-const std::string xyz_line = "N            -2.983000    1.458000    0.112000\n";
+// Followed by as many readable bytes as a line reader keeps past a line, as
+// write_atom_line may read them.
+const std::string xyz_text = "N            -2.983000    1.458000    0.112000\n" + std::string(64, ' ');
+const std::string_view xyz_line(xyz_text.data(), xyz_text.size() - 64);
 
 void scan_pdb_line(benchmark::State& state)
 {

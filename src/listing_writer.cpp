@@ -28,7 +28,8 @@ void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::str
     // copied over it as one block of field_block bytes; the bytes copied
     // past the label's end are blanked again. At most four blocks, three
     // full stops and a block of blanks past them are touched before the
-    // coordinates. A longer field takes the label's own path.
+    // coordinates. A longer field, or longer coordinates, take the label's
+    // own path.
     constexpr std::size_t touched = 4 * field_block + 3 + field_block;
     constexpr std::size_t field_blanks = 32;
     static_assert(touched >= field_blanks && field_blanks >= label_field_width + 1);
@@ -37,7 +38,10 @@ void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::str
     static_assert(std::has_single_bit(field_block));
     const bool short_fields = ((fields.atom_name.size() | fields.residue_name.size() | fields.residue_seq.size() |
                                 fields.chain_id.size()) & ~(field_block - 1)) == 0;
-    char* const to = short_fields ? out.reserve(touched + coordinates.size()) : nullptr;
+    // The coordinates of an XYZ line, of 64 bytes or fewer, likewise go as
+    // one block of 64: a fixed copy instead of one chosen by their size.
+    const bool short_line = short_fields && coordinates.size() <= coordinates_block;
+    char* const to = short_line ? out.reserve(touched + coordinates_block) : nullptr;
     if (to != nullptr) {
         std::memset(to, ' ', field_blanks);
         char* end = to;
@@ -55,7 +59,7 @@ void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::str
         std::memset(end, ' ', field_block);
         const std::size_t width = element_field + label_field_extra;
         char* const coordinates_at = to + std::max(static_cast<std::size_t>(end - to), width) + 1;
-        copy_bytes(coordinates_at, coordinates.data(), coordinates.size());
+        std::memcpy(coordinates_at, coordinates.data(), coordinates_block);
         out.commit(coordinates_at + coordinates.size());
         return;
     }

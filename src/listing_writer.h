@@ -53,9 +53,13 @@ void write_atom_line(output_writer& out, const atom_label& label, std::string_vi
 // lines by read_pdb_line always are.
 inline constexpr std::size_t field_block = 16;
 
+// The same for the coordinates: as many bytes past their start, at least.
+inline constexpr std::size_t coordinates_block = 64;
+
 // The same with the label of `fields`, composed straight into the output:
 // each field of at most field_block bytes is copied as one block of that
-// many bytes, so each must be readable that far from its start.
+// many bytes, and coordinates of at most coordinates_block bytes as one
+// block of that many, so each must be readable that far from its start.
 void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::string_view coordinates,
                      std::size_t element_field);
 

@@ -249,16 +249,17 @@ std::string_view element_columns(std::string_view line)
 // Where the bytes that are not blanks start and how many they span, for
 // every mask of up to five columns (bit i for column i): the field of those
 // columns without its leading and trailing blanks.
-struct trimmed_bytes {
-    std::uint8_t start;
-    std::uint8_t size;
+// Kept as two tables of bytes, each read with one load.
+struct trim_tables {
+    std::array<std::uint8_t, 32> start{};
+    std::array<std::uint8_t, 32> size{};
 };
-constexpr std::array<trimmed_bytes, 32> trim_table = [] {
-    std::array<trimmed_bytes, 32> table{};
-    for (unsigned mask = 1; mask < table.size(); ++mask) {
+constexpr trim_tables trim_table = [] {
+    trim_tables table;
+    for (unsigned mask = 1; mask < table.start.size(); ++mask) {
         const int start = std::countr_zero(mask);
-        table[mask] = {static_cast<std::uint8_t>(start),
-                       static_cast<std::uint8_t>(std::bit_width(mask) - start)};
+        table.start[mask] = static_cast<std::uint8_t>(start);
+        table.size[mask] = static_cast<std::uint8_t>(std::bit_width(mask) - start);
     }
     return table;
 }();
@@ -292,46 +293,58 @@ bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
 
 namespace {
 
-// The same from the byte masks of the line's first 54 bytes, without a
-// branch per byte.
+// The same from the byte lanes of the line's first 54 bytes, without a
+// branch per byte: every test is joined lane by lane into one mask.
 inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fields)
 {
     if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
         return false;
     const char* const text = line.data();
-    // The masks of columns 23-54, the last 32 bytes of the shortest record:
-    // bits 8-31 are the three coordinates of eight columns. In each, columns
-    // 1-3 hold blanks, then a minus or not, then digits; column 5 the full
-    // stop; the others digits. A blank or a minus after a byte that is not a
-    // blank is out of order.
-    const char* const last_columns = text + fixed_record_length - 32;
-    constexpr std::uint32_t coordinates = 0xffffff00, whole_part = 0x07070700,
-                            after_first = 0x06060600, stop_column = 0x10101000;
-    const std::uint32_t blank = simd::equals<32>(last_columns, ' ');
-    const std::uint32_t blank_or_minus = blank | simd::equals<32>(last_columns, '-');
-    const std::uint32_t allowed = (simd::digits<32>(last_columns) & ~stop_column) |
-                                  (blank_or_minus & whole_part) |
-                                  (simd::equals<32>(last_columns, '.') & stop_column);
-    const std::uint32_t out_of_order = blank_or_minus & ~(blank << 1) & after_first;
-    if ((allowed & ~out_of_order & coordinates) != coordinates)
+    // Columns 23-38 and 39-54, the last 32 bytes of the shortest record, hold
+    // the three coordinates of eight columns: lanes 8-15 of the first block
+    // and all of the second. In each, columns 1-3 hold blanks, then a minus
+    // or not, then digits; column 5 the full stop; the others digits. Each
+    // lane has its range of bytes (a digit, the full stop, or any byte but
+    // NUL before the coordinates); a blank or a minus is allowed besides in
+    // column 1 of a coordinate, and in columns 2-3 after a blank.
+    static constexpr char firsts[2][16] = {
+        {1, 1, 1, 1, 1, 1, 1, 1, '0', '0', '0', '0', '.', '0', '0', '0'},
+        {'0', '0', '0', '0', '.', '0', '0', '0', '0', '0', '0', '0', '.', '0', '0', '0'}};
+    static constexpr char lasts[2][16] = {
+        {'\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '9', '9', '9', '9', '.', '9', '9', '9'},
+        {'9', '9', '9', '9', '.', '9', '9', '9', '9', '9', '9', '9', '.', '9', '9', '9'}};
+    const auto well_formed = [](simd::block16 block, int half, std::uint32_t coordinates) {
+        const simd::lanes blank = simd::lanes_equal(block, ' ');
+        const simd::lanes blank_or_minus = blank | simd::lanes_equal(block, '-');
+        const simd::lanes sign_allowed = simd::lanes_of(coordinates & 0x0101) |
+                                         (simd::shifted_up(blank) & simd::lanes_of(coordinates & 0x0606));
+        return simd::lanes_in_ranges(block, simd::load16(firsts[half]), simd::load16(lasts[half])) |
+               (blank_or_minus & sign_allowed);
+    };
+    // A NUL byte before the coordinates (columns 7-30; the record name has
+    // none) ends the line there: columns 7-22 here, 23-30 in the first
+    // block's ranges.
+    const simd::lanes record =
+        simd::and_not(well_formed(simd::load16(text + 22), 0, 0xff00) & well_formed(simd::load16(text + 38), 1, 0xffff),
+                      simd::lanes_equal(simd::load16(text + 6), '\0'));
+    if (simd::mask_of(record) != 0xffff)
         return false;
 
-    // A NUL byte before the coordinates ends the line there.
-    if (simd::nul<32>(text) != 0)
-        return false;
-
-    const std::uint32_t not_blanks = ~simd::equals<32>(text, ' ');
+    // Columns 13-28, bit i for column 13 + i: set where the byte is not a
+    // blank.
+    const std::uint32_t not_blanks = ~simd::mask_of(simd::lanes_equal(simd::load16(text + 12), ' '));
     // Columns [first, first + width), counted from 1, from the first to the
     // last byte that is not a blank (empty where all are blanks), looked up
     // by the columns' bits.
     const auto field = [&](std::size_t first, std::size_t width) {
         const std::size_t at = first - 1;
-        const trimmed_bytes trim = trim_table[not_blanks >> at & ((1u << width) - 1)];
-        return std::string_view(text + at + trim.start, trim.size);
+        const std::uint32_t columns = not_blanks >> (at - 12) & ((1u << width) - 1);
+        return std::string_view(text + at + trim_table.start[columns], trim_table.size[columns]);
     };
     fields.atom_name = field(13, 4);
     fields.residue_name = field(18, 4);
-    fields.chain_id = field(22, 1);
+    // One column: itself, or empty where it is a blank.
+    fields.chain_id = std::string_view(text + 21, not_blanks >> 9 & 1);
     fields.residue_seq = field(23, 5);
     fields.element = element_columns(line);
     fields.coordinates_at = coordinates_offset;

@@ -72,20 +72,19 @@ xyz_atom_line split_xyz_atom_line(std::string_view line)
     // split bytewise.
     if (line.size() < 16)
         return detail::split_xyz_atom_line_bytewise(line);
-    const std::uint32_t token_bytes = ~simd::white_space<16>(line.data()) & 0xffff;
-    // The first white byte after the first token's start ends that token.
-    const std::uint32_t after_first = ~token_bytes & 0xffff & (0u - (token_bytes & (0u - token_bytes)));
+    const std::uint32_t white = simd::white_space<16>(line.data());
+    const std::uint32_t token_bytes = ~white & 0xffff;
+    // The white bytes after the first token's start: the lowest ends that
+    // token (the negated token bytes have every bit set from their lowest).
+    const std::uint32_t after_first = white & (0u - token_bytes);
     if (token_bytes == 0 || after_first == 0)
         return detail::split_xyz_atom_line_bytewise(line);
     const auto token_start = static_cast<std::size_t>(std::countr_zero(token_bytes));
     const auto token_end = static_cast<std::size_t>(std::countr_zero(after_first));
-    constexpr std::uint32_t element_columns = (1u << xyz_element_columns) - 1;
-    const std::uint32_t starts = token_bytes & ~(token_bytes << 1) & element_columns;
-    // Two tokens start within the element columns: the field ends where the
-    // second starts.
-    const std::uint32_t later_starts = starts & (starts - 1);
-    const std::size_t element_field =
-        later_starts != 0 ? static_cast<std::size_t>(std::countr_zero(later_starts)) : xyz_element_columns;
+    // A second token that starts within the element columns ends the field
+    // there; the bit of the column after them stands for every later start.
+    const std::size_t element_field = static_cast<std::size_t>(
+        std::countr_zero(token_bytes >> token_end << token_end | 1u << xyz_element_columns));
     const char* const text = line.data();
     return {{text + token_start, token_end - token_start},
             {text + element_field, line.size() - element_field},

@@ -206,6 +206,11 @@ TEST(xyz_coordinates, random_lines_lose_no_token_after_the_element)
     }
 }
 
+// The blocks the writer copies past a field's or the coordinates' end lie
+// within what a line reader keeps readable past every line.
+static_assert(field_block <= line_reader::readable_past_end &&
+              coordinates_block <= line_reader::readable_past_end);
+
 // A line held as a line reader holds it: readable_past_end bytes after it,
 // here bytes that no output may show, so that a block copied past a field's
 // end and not blanked again is seen.
@@ -253,7 +258,11 @@ TEST(write_atom_line, fields_copied_as_blocks_give_the_composed_label)
     };
     for (const std::string& record : records) {
         const padded_line line(record);
-        for (const std::string coordinates : {"\n", "  1.0 2.0 3.0\n", "-1.5"}) {
+        // Coordinates of every size around the 64-byte block, that copied as
+        // one block among them.
+        for (const std::string& coordinates :
+             {"\n"s, "  1.0 2.0 3.0\n"s, "-1.5"s, std::string(63, '7') + "\n", std::string(64, '8'),
+              std::string(64, '9') + "\n"}) {
             const padded_line xyz(coordinates);
             for (const std::size_t element_field : {2, 10}) {
                 const std::string written = written_fields_line(line.view, xyz.view, element_field, false);

@@ -50,6 +50,59 @@ TEST(simd_masks, every_mask_gives_what_its_bytewise_definition_gives)
     }
 }
 
+// The lanes of two blocks, joined as the fixed-column check joins them,
+// against the same joins of the bytewise masks.
+void compare_lanes(const char* bytes)
+{
+    using namespace simd;
+    using simd::detail::equals_bytewise;
+    const std::string at = ::testing::PrintToString(std::string(bytes, 32));
+    const block16 first = load16(bytes), second = load16(bytes + 16);
+    const std::uint32_t blank = static_cast<std::uint32_t>(equals_bytewise(bytes, 16, ' '));
+    const std::uint32_t digits = static_cast<std::uint32_t>(detail::in_range_bytewise(bytes, 16, '0', '9'));
+    const std::uint32_t other_nul = static_cast<std::uint32_t>(equals_bytewise(bytes + 16, 16, '\0'));
+    ASSERT_EQ(mask_of(lanes_equal(first, ' ')), blank) << at;
+    ASSERT_EQ(mask_of(lanes_equal(second, '\x80')), equals_bytewise(bytes + 16, 16, '\x80')) << at;
+    ASSERT_EQ(mask_of(lanes_matching(first, 0x1a, 0x10)), detail::matches_bytewise(bytes, 16, 0x1a, 0x10)) << at;
+    ASSERT_EQ(mask_of(lanes_in_range(first, '0', '9')), digits) << at;
+    ASSERT_EQ(mask_of(lanes_in_range(second, '\x7e', '\x81')), detail::in_range_bytewise(bytes + 16, 16, '\x7e', '\x81'))
+        << at;
+    ASSERT_EQ(mask_of(lanes_white_space(first)), detail::white_space_bytewise(bytes, 16)) << at;
+    // Ranges of one byte, of ten, of all bytes but NUL, across the sign,
+    // and one whose last byte comes before its first (it wraps round to
+    // every byte), lane by lane.
+    static constexpr char firsts[16] = {'.', '0', '\x01', '\x7e', ' ', '-', '0', '9', '.', '0', '\x01', '\x7e', ' ', '-', '0', '9'};
+    static constexpr char lasts[16] = {'.', '9', '\xff', '\x81', '9', '-', '/', '9', '.', '9', '\xff', '\x81', '9', '-', '/', '9'};
+    ASSERT_EQ(mask_of(lanes_in_ranges(second, load16(firsts), load16(lasts))),
+              detail::in_ranges_bytewise(bytes + 16, 16, firsts, lasts))
+        << at;
+    ASSERT_EQ(mask_of(lanes_equal(first, ' ') & lanes_in_range(first, '0', '9')), 0u) << at;
+    ASSERT_EQ(mask_of(lanes_equal(first, ' ') | lanes_equal(second, '\0')), blank | other_nul) << at;
+    ASSERT_EQ(mask_of(and_not(lanes_in_range(first, ' ', '9'), lanes_equal(first, ' '))),
+              detail::in_range_bytewise(bytes, 16, ' ', '9') & ~blank)
+        << at;
+    ASSERT_EQ(mask_of(shifted_up(lanes_equal(first, ' '))), blank << 1 & 0xffff) << at;
+    ASSERT_EQ(mask_of(lanes_of(0x10707) | lanes_equal(first, ' ')), (0x0707 | blank)) << at;
+    ASSERT_EQ(mask_of(lanes_of(0x8001) & lanes_in_range(first, '0', '9')), 0x8001 & digits) << at;
+}
+
+TEST(simd_masks, joined_lanes_give_what_the_bytewise_masks_give)
+{
+    // Blanks, digits, minus, full stop and NUL mostly, so that the joins
+    // meet runs of each.
+    const std::string alphabet = "  00123456789-.\x1a\x0a\x80\xff\t"s;
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size());
+    for (int i = 0; i < 20000; ++i) {
+        char bytes[32];
+        for (char& b : bytes) {
+            const std::size_t k = pick(random);
+            b = k == alphabet.size() ? '\0' : alphabet[k];
+        }
+        compare_lanes(bytes);
+    }
+}
+
 TEST(simd_masks, bit_i_is_byte_i)
 {
     char bytes[64];

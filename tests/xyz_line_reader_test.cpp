@@ -80,6 +80,7 @@ TEST(split_xyz_atom_line, the_mask_gives_what_the_bytewise_rule_gives)
         const xyz_atom_line bytewise = detail::split_xyz_atom_line_bytewise(line);
         ASSERT_EQ(fast.element_token, bytewise.element_token) << ::testing::PrintToString(line);
         ASSERT_EQ(fast.coordinates, bytewise.coordinates) << ::testing::PrintToString(line);
+        ASSERT_EQ(fast.element_field, bytewise.element_field) << ::testing::PrintToString(line);
         ASSERT_EQ(fast.coordinates.data() + fast.coordinates.size(),
                   bytewise.coordinates.data() + bytewise.coordinates.size());
     }
