@@ -66,7 +66,7 @@ std::string option_names(const option_entry& option)
 
 std::string option_names(const name_option_entry& option)
 {
-    return option_names(option.short_name, option.long_name) + " FILE";
+    return option_names(option.short_name, option.long_name) + " " + std::string(option.value_name);
 }
 
 bool from_standard_input(const std::optional<std::string>& name)
@@ -125,13 +125,16 @@ command_line parse_command_line(std::span<const std::string> arguments)
         if (const name_option_entry* option = find_name_option(argument, &value)) {
             if (!value) {
                 if (++at == arguments.end()) {
-                    line.error = messages::option_needs_file_name(argument);
+                    line.error = option->name == &command_line::format_name
+                                     ? messages::option_needs_format(argument)
+                                     : messages::option_needs_file_name(argument);
                     return line;
                 }
                 value = *at;
             }
-            // A second name for the same file is one name too many.
-            if (line.*(option->name))
+            // A second name for the same file is one name too many; the
+            // last format given counts.
+            if (line.*(option->name) && option->name != &command_line::format_name)
                 too_many = true;
             line.*(option->name) = std::move(value);
             continue;
@@ -146,6 +149,12 @@ command_line parse_command_line(std::span<const std::string> arguments)
             return line;
     }
     line.error = too_many ? messages::too_many_names() : check_names(line);
+    if (line.error.empty() && line.format_name) {
+        if (*line.format_name == "pdb")
+            line.format = output_format::pdb;
+        else if (*line.format_name != "listing")
+            line.error = messages::unknown_format(*line.format_name);
+    }
     return line;
 }
 
@@ -170,6 +179,8 @@ std::string help_text()
         "  xyzlabel -x opt.xyz -p 1hpv.pdb opt.lab   names the files freely\n"
         "BASE gives the inputs no option names. OUTPUT '-' is standard output.\n"
         "A name may start with '-' after '--', which ends the options.\n"
+        "With -f pdb the output is the PDB file's records with the XYZ file's\n"
+        "coordinates, one MODEL per frame of a trajectory, for molecular viewers.\n"
         "\n"
         "Options:\n";
     std::size_t width = 0;

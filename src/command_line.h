@@ -16,6 +16,10 @@
 
 namespace xyzlabel {
 
+// What the run writes: the listing of labelled XYZ lines, or the PDB file's
+// records with the XYZ file's coordinates.
+enum class output_format { listing, pdb };
+
 struct command_line {
     bool help = false;
     bool version = false;
@@ -26,6 +30,9 @@ struct command_line {
     std::optional<std::string> xyz_name;
     std::optional<std::string> pdb_name;
     std::optional<std::string> output_name;
+    // The format given to -f, as given, and what it names.
+    std::optional<std::string> format_name;
+    output_format format = output_format::listing;
     // The names given without an option, in order.
     std::vector<std::string> names;
     // Not empty when the command line cannot run: the message to show, with
@@ -55,19 +62,21 @@ inline constexpr option_entry option_table[] = {
      "give a blank chain the segment identifier (73-76)"},
 };
 
-// An option that takes a file name, as "-x FILE", "--xyz FILE" or
-// "--xyz=FILE". A name given twice is one name too many.
+// An option that takes a value, as "-x FILE", "--xyz FILE" or
+// "--xyz=FILE". A file name given twice is one name too many.
 struct name_option_entry {
     std::string_view short_name;
     std::string_view long_name;
     std::optional<std::string> command_line::*name;
     std::string_view meaning;
+    std::string_view value_name = "FILE";
 };
 
 inline constexpr name_option_entry name_option_table[] = {
     {"-x", "--xyz", &command_line::xyz_name, "read the coordinates from FILE ('-': standard input)"},
     {"-p", "--pdb", &command_line::pdb_name, "read the atom records from FILE ('-': standard input)"},
-    {"-o", "--output", &command_line::output_name, "write the listing to FILE ('-': standard output)"},
+    {"-o", "--output", &command_line::output_name, "write the output to FILE ('-': standard output)"},
+    {"-f", "--format", &command_line::format_name, "write FORMAT: listing (the default) or pdb", "FORMAT"},
 };
 
 // The names a run takes without an option: the base name when an input is

@@ -29,6 +29,16 @@ std::string option_needs_file_name(std::string_view option)
     return "Error: option " + quoted(option) + " needs a file name" + std::string(try_help);
 }
 
+std::string option_needs_format(std::string_view option)
+{
+    return "Error: option " + quoted(option) + " needs a format" + std::string(try_help);
+}
+
+std::string unknown_format(std::string_view format)
+{
+    return "Error: unknown format " + quoted(format) + std::string(try_help);
+}
+
 std::string too_many_names() { return "Error: too many names" + std::string(try_help); }
 
 std::string both_inputs_from_standard_input()
@@ -96,6 +106,48 @@ std::string element_mismatch(std::string_view xyz_name, std::int64_t xyz_line_nu
            frame_part + " has " + std::string(xyz_token) + ", line " + std::to_string(pdb_line_number) + " of " +
            quoted(pdb_name) + " has " + std::string(pdb_element) +
            "\nThe files do not list the same atoms in the same order; --no-element-check pairs them anyway.\n";
+}
+
+namespace {
+
+// "Error: line N of 'name'", where a PDB format message starts.
+std::string line_of(std::string_view name, std::int64_t line_number)
+{
+    return "Error: line " + std::to_string(line_number) + " of " + quoted(name);
+}
+
+}  // namespace
+
+std::string record_without_columns(std::string_view pdb_name, std::int64_t pdb_line_number)
+{
+    return line_of(pdb_name, pdb_line_number) +
+           " is an atom record without fixed columns, which the pdb format cannot fill\n";
+}
+
+std::string no_three_coordinates(std::string_view xyz_name, std::int64_t xyz_line_number)
+{
+    return line_of(xyz_name, xyz_line_number) + " has no three coordinates\n";
+}
+
+std::string coordinate_not_a_number(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view token)
+{
+    return line_of(xyz_name, xyz_line_number) + " has a coordinate that is not a number: " + quoted(token) + "\n";
+}
+
+std::string coordinate_too_wide(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view token)
+{
+    return line_of(xyz_name, xyz_line_number) + " has a coordinate that does not fit a PDB record: " +
+           quoted(token) + "\n";
+}
+
+std::string neither_atom_nor_count_line(std::string_view xyz_name, std::int64_t xyz_line_number)
+{
+    return line_of(xyz_name, xyz_line_number) + " is neither an atom line nor a count line\n";
+}
+
+std::string changed_while_read(std::string_view name)
+{
+    return "Error: " + quoted(name) + " changed while it was read\n";
 }
 
 }  // namespace xyzlabel::messages

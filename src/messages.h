@@ -15,6 +15,8 @@ namespace xyzlabel::messages {
 // The command line.
 std::string unknown_option(std::string_view option);
 std::string option_needs_file_name(std::string_view option);
+std::string option_needs_format(std::string_view option);
+std::string unknown_format(std::string_view format);
 std::string too_many_names();
 std::string both_inputs_from_standard_input();
 // `missing` is what must be named ("output", "XYZ file" or "PDB file");
@@ -43,6 +45,14 @@ std::string pdb_ends_before(std::string_view pdb_name, std::int64_t xyz_line_num
 std::string element_mismatch(std::string_view xyz_name, std::int64_t xyz_line_number, std::int64_t frame,
                              std::string_view xyz_token, std::string_view pdb_name, std::int64_t pdb_line_number,
                              std::string_view pdb_element);
+
+// The PDB format (-f pdb).
+std::string record_without_columns(std::string_view pdb_name, std::int64_t pdb_line_number);
+std::string no_three_coordinates(std::string_view xyz_name, std::int64_t xyz_line_number);
+std::string coordinate_not_a_number(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view token);
+std::string coordinate_too_wide(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view token);
+std::string neither_atom_nor_count_line(std::string_view xyz_name, std::int64_t xyz_line_number);
+std::string changed_while_read(std::string_view name);
 
 }  // namespace xyzlabel::messages
 

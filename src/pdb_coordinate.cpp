@@ -116,7 +116,8 @@ coordinate_format format_pdb_coordinate(std::string_view token, char (&column)[p
     text[size++] = static_cast<char>('0' + fraction / 100);
     text[size++] = static_cast<char>('0' + fraction / 10 % 10);
     text[size++] = static_cast<char>('0' + fraction % 10);
-    std::memset(column, ' ', pdb_coordinate_width - size);
+    // Whole columns of fixed size: both copies are inlined, not calls.
+    std::memset(column, ' ', pdb_coordinate_width);
     std::memcpy(column + (pdb_coordinate_width - size), text, size);
     return coordinate_format::written;
 }

@@ -223,7 +223,11 @@ std::string_view column_field(std::string_view line, std::size_t first, std::siz
 
 // Columns 77-78, as far as the line reaches, without blanks: the element
 // the record gives, when it gives one; `first` is where they start, 76 but
-// for a shifted record.
+// for a shifted record. Inlined into each reader of the columns, which the
+// merge calls for every record.
+#if defined(__GNUC__)
+[[gnu::always_inline]] inline
+#endif
 std::string_view element_columns(std::string_view line, std::size_t first = 76)
 {
     const char* const columns = line.data() + first;

@@ -5,6 +5,7 @@
 #include "merge_loop.h"
 #include "messages.h"
 #include "output_writer.h"
+#include "pdb_writer.h"
 #include "platform.h"
 #include "run_failure.h"
 #include "xyz_line_reader.h"
@@ -223,8 +224,8 @@ public:
 // keeps the output file once every buffer is allocated: a run that fails
 // before that point (out of memory too) has written nothing, and leaves no
 // file it made.
-int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sink, bool check_elements,
-          bool segment_as_chain, created_file_remover* remover)
+int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sink, const command_line& line,
+          created_file_remover* remover)
 {
     fd_source xyz_source(xyz_file.fd, xyz_file.name);
     fd_source pdb_source(pdb_file.fd, pdb_file.name);
@@ -234,9 +235,14 @@ int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sin
     if (remover != nullptr)
         remover->keep();
     try {
-        const auto frame_atoms = copy_header_lines(xyz, out);
-        merge_atom_lines(xyz, pdb, out, {xyz_file.name, pdb_file.name, check_elements, segment_as_chain},
-                         frame_atoms);
+        const merge_settings settings{xyz_file.name, pdb_file.name, !line.no_element_check,
+                                      line.segment_as_chain};
+        if (line.format == output_format::pdb) {
+            write_pdb_form(xyz, pdb, out, settings, find_frame_layout(xyz));
+        } else {
+            const auto frame_atoms = copy_header_lines(xyz, out);
+            merge_atom_lines(xyz, pdb, out, settings, frame_atoms);
+        }
     } catch (const run_failure& failure) {
         // Told here, while the PDB reader still holds the line it may show.
         tell(failure);
@@ -277,7 +283,7 @@ int run(const command_line& line, file_system& files)
                          inputs))
             throw run_failure(messages::standard_output_is_an_input());
         standard_output_sink sink;
-        return label(xyz, pdb, sink, !line.no_element_check, line.segment_as_chain, nullptr);
+        return label(xyz, pdb, sink, line, nullptr);
     }
     file_identity output_identity;
     if (!files.identify(output_name, output_identity))
@@ -305,7 +311,7 @@ int run(const command_line& line, file_system& files)
 
     std::string sink_name = output_name;
     fd_sink output_sink(output_fd.release(), std::move(sink_name));
-    return label(xyz, pdb, output_sink, !line.no_element_check, line.segment_as_chain, &remover);
+    return label(xyz, pdb, output_sink, line, &remover);
 }
 
 }  // namespace

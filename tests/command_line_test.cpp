@@ -164,6 +164,36 @@ TEST(parse_command_line, takes_the_systems_own_help_switch)
     }
 }
 
+TEST(parse_command_line, reads_the_output_format)
+{
+    struct format_case {
+        std::vector<std::string> arguments;
+        std::string outcome;
+        output_format format;
+    };
+    const format_case cases[] = {
+        {{"mol", "out"}, "run", output_format::listing},
+        {{"-f", "pdb", "mol", "out"}, "run", output_format::pdb},
+        {{"--format", "listing", "mol", "out"}, "run", output_format::listing},
+        {{"mol", "--format=pdb", "out"}, "run", output_format::pdb},
+        // The last one given counts; it is not a name too many.
+        {{"-f", "pdb", "-f", "listing", "mol", "out"}, "run", output_format::listing},
+        {{"-f", "PDB", "mol", "out"}, "Error: unknown format 'PDB' (try 'xyzlabel --help')\n",
+         output_format::listing},
+        {{"mol", "out", "-f"}, "Error: option '-f' needs a format (try 'xyzlabel --help')\n",
+         output_format::listing},
+    };
+    for (const format_case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const command_line line = parse_command_line(c.arguments);
+        EXPECT_EQ(outcome_of(line), c.outcome);
+        EXPECT_EQ(line.format, c.format);
+        if (line.error.empty()) {
+            EXPECT_EQ(line.names, (std::vector<std::string>{"mol", "out"}));
+        }
+    }
+}
+
 TEST(help_text, shows_every_form_and_every_option_within_80_columns)
 {
     const std::string help = help_text();
@@ -174,7 +204,8 @@ TEST(help_text, shows_every_form_and_every_option_within_80_columns)
         EXPECT_NE(help.find(option.meaning), std::string::npos) << option.long_name;
     }
     for (const name_option_entry& option : name_option_table) {
-        EXPECT_NE(help.find(std::string(option.short_name) + ", " + std::string(option.long_name) + " FILE"),
+        EXPECT_NE(help.find(std::string(option.short_name) + ", " + std::string(option.long_name) + " " +
+                            std::string(option.value_name)),
                   std::string::npos)
             << option.long_name;
         EXPECT_NE(help.find(option.meaning), std::string::npos) << option.long_name;

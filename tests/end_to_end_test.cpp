@@ -21,6 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The second line of the element mismatch message.
+const std::string wrong_order_hint =
+    "\nThe files do not list the same atoms in the same order; --no-element-check pairs them anyway.\n";
 const std::string program = XYZLABEL_PROGRAM;
 const fs::path examples = XYZLABEL_EXAMPLES;
 
@@ -495,6 +498,131 @@ INSTANTIATE_TEST_SUITE_P(
                       {molecule[0], molecule[1], {"mol.lab", "old"}}, "", "", false, "", 0, "mol.lab",
                       listing}));
 
+// --- The PDB format -----------------------------------------------------------
+
+// An entry with header records, TER, a water, CONECT and END, and an
+// optimised geometry of its atoms.
+const std::string entry_pdb =
+    "HEADER    PEPTIDE FRAGMENT                        01-JAN-26   1ABC              \n"
+    "CRYST1   10.000   10.000   10.000  90.00  90.00  90.00 P 1           1          \n"
+    "ATOM      1  N   MET A   1      11.104  13.207   2.100  1.00 20.00           N  \n"
+    "ATOM      2  CA  MET A   1      12.560  13.207   2.100  1.00 20.00           C  \n"
+    "TER       3      MET A   1                                                      \n"
+    "HETATM    4  O   HOH A 101      -5.000   0.000   1.000  1.00 30.00           O  \n"
+    "CONECT    1    2\n"
+    "END\n";
+const std::string entry_xyz = "3\noptimised\n"
+                              "N     11.2004999   13.1   2.0\n"
+                              "C     1.25e+01    -0.0004  -999.9994\n"
+                              "O     -5.0005      0.0     1.0\n";
+const std::string entry_written =
+    "HEADER    PEPTIDE FRAGMENT                        01-JAN-26   1ABC              \n"
+    "CRYST1   10.000   10.000   10.000  90.00  90.00  90.00 P 1           1          \n"
+    "ATOM      1  N   MET A   1      11.200  13.100   2.000  1.00 20.00           N  \n"
+    "ATOM      2  CA  MET A   1      12.500  -0.000-999.999  1.00 20.00           C  \n"
+    "TER       3      MET A   1                                                      \n"
+    "HETATM    4  O   HOH A 101      -5.001   0.000   1.000  1.00 30.00           O  \n"
+    "CONECT    1    2\n"
+    "END\n";
+const std::vector<std::pair<std::string, std::string>> entry = {{"opt.xyz", entry_xyz}, {"mol.pdb", entry_pdb}};
+const std::vector<std::string> pdb_arguments = {"-f", "pdb", "-x", "opt.xyz", "-p", "mol.pdb"};
+
+std::vector<std::string> pdb_run(std::vector<std::string> more)
+{
+    std::vector<std::string> arguments = pdb_arguments;
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+// The entry with its first atom line changed: the records before it stay.
+std::vector<std::pair<std::string, std::string>> entry_with_atom_line(const std::string& line)
+{
+    std::string xyz = entry_xyz;
+    const std::size_t first = xyz.find("C ");
+    xyz.replace(first, xyz.find('\n', first) - first, line);
+    return {{"opt.xyz", xyz}, {"mol.pdb", entry_pdb}};
+}
+const std::string entry_to_first_atom = entry_written.substr(0, entry_written.find("ATOM      2"));
+
+INSTANTIATE_TEST_SUITE_P(
+    pdb_format, argument_table,
+    ::testing::Values(
+        argument_case{"an entry with its coordinates replaced", pdb_run({"-o", "opt.pdb"}), entry, "", "", false, "",
+                      0, "opt.pdb", entry_written},
+        argument_case{"the long form, to standard output", {"--format=pdb", "-x", "opt.xyz", "-p", "mol.pdb", "-"},
+                      entry, "", entry_written, false, "", 0, "-", std::nullopt},
+        argument_case{"every layout of XYZ line", {"-f", "pdb", "-x", "l.xyz", "-p", "l.pdb", "out"},
+                      {{"l.xyz", layouts_xyz}, {"l.pdb", layouts_pdb}}, "", "", false, "", 0, "out", layouts_pdb},
+        argument_case{"the listing by name", {"--format", "listing", "mol", "mol.lab"}, molecule, "", "", false, "",
+                      0, "mol.lab", listing},
+        argument_case{"a coordinate too wide", pdb_run({"opt.pdb"}), entry_with_atom_line("C 1 2 -1000"), "", "",
+                      false, "Error: line 4 of 'opt.xyz' has a coordinate that does not fit a PDB record: '-1000'\n",
+                      1, "opt.pdb", entry_to_first_atom},
+        argument_case{"two coordinates", pdb_run({"opt.pdb"}), entry_with_atom_line("C 1 2"), "", "", false,
+                      "Error: line 4 of 'opt.xyz' has no three coordinates\n", 1, "opt.pdb", entry_to_first_atom},
+        argument_case{"a coordinate that is no number", pdb_run({"opt.pdb"}), entry_with_atom_line("C 1 2 0x10"), "",
+                      "", false, "Error: line 4 of 'opt.xyz' has a coordinate that is not a number: '0x10'\n", 1,
+                      "opt.pdb", entry_to_first_atom},
+        argument_case{"an element that disagrees", pdb_run({"opt.pdb"}), entry_with_atom_line("S 1 2 3"), "", "",
+                      false,
+                      "Error: element mismatch: line 4 of 'opt.xyz' has S, line 4 of 'mol.pdb' has C" + wrong_order_hint, 1,
+                      "opt.pdb", entry_to_first_atom},
+        argument_case{"a record read as tokens", pdb_run({"opt.pdb"}),
+                      {{"opt.xyz", entry_xyz},
+                       {"mol.pdb", "HEADER    T\nATOM 1 N MET A 1 11.104 13.207 2.100\n"}},
+                      "", "", false,
+                      "Error: line 2 of 'mol.pdb' is an atom record without fixed columns, which the pdb format "
+                      "cannot fill\n",
+                      1, "opt.pdb", "HEADER    T\n"},
+        argument_case{"--no-clobber and an existing output", pdb_run({"-n", "opt.pdb"}),
+                      {entry[0], entry[1], {"opt.pdb", "old"}}, "", "", false, "Error: output file 'opt.pdb' exists\n",
+                      1, "opt.pdb", "old"},
+        argument_case{"an unknown format", {"-f", "cif", "mol", "out"}, molecule, "", "", false,
+                      "Error: unknown format 'cif' (try 'xyzlabel --help')\n", 1, "out", std::nullopt}));
+
+// An XYZ file on standard input that can be read again (a file) is looked
+// ahead in as by name; from a pipe its frames cannot be counted before they
+// are written, and one frame is one model.
+TEST(pdb_format, an_xyz_file_from_a_pipe_is_one_model_per_frame)
+{
+    const std::size_t atoms = entry_written.find("ATOM");
+    const std::string models = entry_written.substr(0, atoms) + "MODEL        1\n" +
+                               entry_written.substr(atoms, entry_written.find("CONECT") - atoms) +
+                               "ENDMDL\nCONECT    1    2\nEND\n";
+    for (const answers_source source : {answers_source::file, answers_source::pipe}) {
+        const bool pipe = source == answers_source::pipe;
+        SCOPED_TRACE(pipe ? "pipe" : "file");
+        temp_folder folder;
+        write_file(folder / "mol.pdb", entry_pdb);
+        run_options options;
+        options.answers_from = source;
+        options.arguments = {"-f", "pdb", "-x", "-", "-p", "mol.pdb", "-o", "opt.pdb"};
+        const run_result run = run_program(program, folder.path(), entry_xyz, options);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(read_file(folder / "opt.pdb"), as_written(pipe ? models : entry_written));
+    }
+}
+
+// The examples' XYZ files hold their PDB files' coordinates, the trajectory
+// one frame per model: the PDB format gives each PDB file back, byte for
+// byte but for the platform's line ends.
+TEST(pdb_format, gives_back_the_examples)
+{
+    for (const std::string molecule : {"tripeptide", "assembly", "trajectory"}) {
+        SCOPED_TRACE(molecule);
+        temp_folder folder;
+        for (const char* extension : {".xyz", ".pdb"})
+            fs::copy_file(examples / (molecule + extension), folder / (molecule + extension));
+        run_options options;
+        options.arguments = {"-f", "pdb", molecule, "out.pdb"};
+        const run_result run = run_program(program, folder.path(), "", options);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(read_file(folder / "out.pdb"), as_written(read_file(examples / (molecule + ".pdb"))));
+    }
+}
+
 TEST(arguments, the_systems_help_switch)
 {
     temp_folder folder;
@@ -602,8 +730,6 @@ const std::string n_line = "N             11.104   13.207    2.100\n";
 const std::string c_line = "C             12.560   13.207    2.100\n";
 const std::string n_labelled = "N.MET.1.A               11.104   13.207    2.100\n";
 const std::string element_pdb = "REMARK   1 MADE BY HAND\n" + pdb_text;
-const std::string wrong_order_hint =
-    "\nThe files do not list the same atoms in the same order; --no-element-check pairs them anyway.\n";
 // The same records without element columns, as many writers leave them.
 const std::string nameless_pdb = "ATOM      1  N   MET A   1      11.104  13.207   2.100  1.00 20.00\n"
                                  "ATOM      2  CA  MET A   1      12.560  13.207   2.100  1.00 20.00\n";

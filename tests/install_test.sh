@@ -281,6 +281,19 @@ EXAMPLE
     cmp -s "$scratch/examples/run.lab" "$docs/examples/trajectory.lab" &&
         [ "$(grep -c '^CA\.GLY\.1\.A ' "$scratch/example.out")" -eq 3 ] ||
         fail "the MD recipe did not label the trajectory or follow its alpha carbon"
+    # An optimised geometry back into its PDB file, and every step as a
+    # model: the examples' XYZ files hold their PDB files' coordinates, so
+    # the PDB files come back as they are.
+    run_example "README.md page" <<'EXAMPLE'
+examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
+cp "$examples/tripeptide.xyz" xtbopt.xyz
+xyzlabel -f pdb -x xtbopt.xyz -p tripeptide.pdb -o tripeptide-opt.pdb
+EXAMPLE
+    cmp -s "$scratch/examples/tripeptide-opt.pdb" "$docs/examples/tripeptide.pdb" ||
+        fail "the optimised geometry recipe did not give the tripeptide's PDB file"
+    run_example "README.md page" <<<"xyzlabel -f pdb -x xtbopt.log -p glycine.pdb -o opt.pdb"
+    cmp -s "$scratch/examples/opt.pdb" "$docs/examples/trajectory.pdb" ||
+        fail "the optimisation as models did not give the trajectory's PDB file"
     # An entry converted with Open Babel, from a file and through a pipe: the
     # example assembly is written in Open Babel's layout, so the atom lines
     # of the listing are those of its expected one.

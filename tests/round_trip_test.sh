@@ -235,6 +235,153 @@ if has_writer obabel; then
     done
 fi
 
+# The PDB format read back. From each PDB file an XYZ file of new
+# coordinates is made (each model's moved by a step that grows with the
+# model, written with four decimals), the PDB format written from the two,
+# and the result read by each reader installed: every model must hold every
+# atom with its name, residue, number and chain as the first model of the PDB
+# file gives them and the new coordinates to within 0.0005, as many models as
+# frames (a file without MODEL records is one frame and one model).
+readers=()
+has_module MDAnalysis && readers+=(mdanalysis)
+has_module gemmi && readers+=(gemmi)
+has_module pymol && readers+=(pymol)
+command -v obabel >/dev/null 2>&1 && readers+=(obabel)
+
+# Prints "model name residue number chain x y z" for each atom of a PDB
+# file as READER reads it, sorted within each model.
+read_models() {  # read_models READER PDB
+    "$debian_python" - "$1" "$2" <<'PYTHON' 2> "$2.$1.err" | sort -k1,1n -k2,5 -k6,8g
+import sys, warnings, subprocess
+warnings.simplefilter("ignore")
+reader, path = sys.argv[1], sys.argv[2]
+rows = []
+if reader == "mdanalysis":
+    import MDAnalysis
+    universe = MDAnalysis.Universe(path)
+    for model, _ in enumerate(universe.trajectory, 1):
+        for atom in universe.atoms:
+            rows.append((model, atom.name, atom.resname, str(atom.resid), atom.chainID or "-", *atom.position))
+elif reader == "gemmi":
+    import gemmi
+    for model, content in enumerate(gemmi.read_structure(path), 1):
+        for chain in content:
+            for residue in chain:
+                for atom in residue:
+                    rows.append((model, atom.name, residue.name, str(residue.seqid.num), chain.name or "-",
+                                 atom.pos.x, atom.pos.y, atom.pos.z))
+elif reader == "pymol":
+    from pymol import cmd
+    cmd.set("retain_order", 1)
+    cmd.load(path, "entry")
+    for state in range(1, cmd.count_states("entry") + 1):
+        atoms = []
+        cmd.iterate_state(state, "entry", "atoms.append((name, resn, resi, chain, x, y, z))",
+                          space={"atoms": atoms})
+        rows += [(state, n, r, i, c or "-", x, y, z) for n, r, i, c, x, y, z in atoms]
+else:
+    # Open Babel reads each model as a molecule; its own PDB writer gives
+    # back the names, residues and chains it read.
+    text = subprocess.run(["obabel", "-ipdb", path, "-opdb"], capture_output=True, text=True).stdout
+    model = 1
+    for line in text.splitlines():
+        # ENDMDL after each model of several, END after a single one.
+        if line.startswith("END"):
+            model += 1
+        elif line.startswith(("ATOM  ", "HETATM")):
+            rows.append((model, line[12:16].strip(), line[17:20].strip(), str(int(line[22:26])),
+                         line[21].strip() or "-", float(line[30:38]), float(line[38:46]), float(line[46:54])))
+for row in rows:
+    print("%d %s %s %s %s %.4f %.4f %.4f" % row)
+PYTHON
+}
+
+pdb_format_round_trip() {  # pdb_format_round_trip PDB
+    local entry=$1 molecule
+    molecule=pdb-$(basename "$entry" .pdb)
+    cp "$entry" "$scratch/$molecule.pdb"
+    # The XYZ file, and the atoms expected back in the same form as
+    # read_models prints them.
+    awk -v xyz="$scratch/$molecule.xyz" -v expected="$scratch/$molecule.expected" '
+        function trim(s) { gsub(/^ +| +$/, "", s); return s }
+        /^MODEL/ { model++ }
+        !/^(ATOM  |HETATM)/ { next }
+        {
+            m = model ? model : 1; n = ++atoms[m]; if (m > models) models = m
+            if (m == 1) {
+                name[n] = trim(substr($0, 13, 4)); residue[n] = trim(substr($0, 18, 4))
+                number[n] = trim(substr($0, 23, 4)) + 0; chain[n] = trim(substr($0, 22, 1))
+                if (chain[n] == "") chain[n] = "-"
+                element[n] = trim(substr($0, 77, 2)); if (element[n] == "") element[n] = "X"
+            }
+            step = 0.1234 * m + 0.00004
+            x[m, n] = substr($0, 31, 8) + step; y[m, n] = substr($0, 39, 8) - step
+            z[m, n] = substr($0, 47, 8) + 2 * step
+        }
+        END {
+            for (m = 1; m <= models; m++) {
+                print atoms[1] > xyz; print "frame " m > xyz
+                for (n = 1; n <= atoms[1]; n++) {
+                    printf "%-2s %12.4f %12.4f %12.4f\n", element[n], x[m, n], y[m, n], z[m, n] > xyz
+                    printf "%d %s %s %s %s %.4f %.4f %.4f\n", m, name[n], residue[n], number[n], chain[n],
+                           x[m, n], y[m, n], z[m, n] > expected
+                }
+            }
+        }' "$scratch/$molecule.pdb"
+    sort -k1,1n -k2,5 -k6,8g -o "$scratch/$molecule.expected" "$scratch/$molecule.expected"
+    tried=$((tried + 1))
+    if ! (cd "$scratch" && "$program" -f pdb -x "$molecule.xyz" -p "$molecule.pdb" -o "$molecule.out.pdb" \
+              2> "$molecule.err"); then
+        echo "FAIL: $molecule: the program failed: $(cat "$scratch/$molecule.err")" >&2
+        failures=$((failures + 1))
+        return
+    fi
+    local reader
+    for reader in "${readers[@]}"; do
+        tried=$((tried + 1))
+        if ! read_models "$reader" "$scratch/$molecule.out.pdb" > "$scratch/$molecule.$reader"; then
+            echo "FAIL: $molecule: $reader cannot read the output; it said:" >&2
+            sed 's/^/    /' "$scratch/$molecule.out.pdb.$reader.err" >&2
+            failures=$((failures + 1))
+            continue
+        fi
+        if ! awk -v molecule="$molecule" -v reader="$reader" '
+                # Four decimals rounded to three: at most 0.0005 apart.
+                function differ(a, b) { d = a - b; return d > 0.0005000001 || d < -0.0005000001 }
+                FNR == NR { want[FNR] = $0; count = FNR; next }
+                {
+                    split(want[FNR], w, " ")
+                    if (FNR > count || $1 != w[1] || $2 != w[2] || $3 != w[3] || $4 != w[4] || $5 != w[5] ||
+                        differ($6, w[6]) || differ($7, w[7]) || differ($8, w[8])) {
+                        if (bad < 5) print molecule ", " reader ": \"" $0 "\" is not \"" want[FNR] "\""
+                        bad++
+                    }
+                }
+                END {
+                    if (FNR != count) { print molecule ", " reader ": " FNR " atoms read, " count " written"; bad++ }
+                    exit bad > 0
+                }' "$scratch/$molecule.expected" "$scratch/$molecule.$reader" >&2; then
+            failures=$((failures + 1))
+        fi
+    done
+}
+
+if [ ${#readers[@]} -gt 0 ]; then
+    echo "PDB readers: ${readers[*]}"
+    pdb_entries=("$examples/tripeptide.pdb" "$examples/assembly.pdb" "$examples/trajectory.pdb")
+    # 1hpv (header records, HET, TER, CONECT, MASTER, END) keeps an old
+    # entry identifier in columns 73-80 of its atom records, which
+    # MDAnalysis cannot read: a copy without them.
+    if [ -e "$pymol_data/data/tut/1hpv.pdb" ]; then
+        awk '/^(ATOM  |HETATM)/ { $0 = substr($0, 1, 72) } { print }' "$pymol_data/data/tut/1hpv.pdb" \
+            > "$scratch/1hpv.pdb"
+        pdb_entries+=("$scratch/1hpv.pdb")
+    fi
+    for entry in "${pdb_entries[@]}"; do
+        pdb_format_round_trip "$entry"
+    done
+fi
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures of $tried round trips failed" >&2
     exit 1

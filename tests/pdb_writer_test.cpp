@@ -1,0 +1,256 @@
+#include "pdb_writer.h"
+
+#include "line_reader.h"
+#include "merge_loop.h"
+#include "native_line_ends.h"
+#include "output_writer.h"
+#include "run_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace xyzlabel {
+namespace {
+
+struct coordinates_case {
+    std::string_view after_element;
+    xyz_coordinates_kind kind;
+    std::string_view expected;  // the columns, or the token refused
+};
+
+std::ostream& operator<<(std::ostream& os, const coordinates_case& c) { return os << c.after_element; }
+
+class xyz_coordinates_table : public ::testing::TestWithParam<coordinates_case> {};
+
+TEST_P(xyz_coordinates_table, takes_the_first_three_tokens)
+{
+    const coordinates_case& c = GetParam();
+    char columns[pdb_coordinates_width];
+    const xyz_coordinates_result result = format_xyz_coordinates(c.after_element, columns);
+    ASSERT_EQ(result.kind, c.kind);
+    if (c.kind == xyz_coordinates_kind::written) {
+        EXPECT_EQ(std::string_view(columns, sizeof columns), c.expected);
+    } else if (c.kind != xyz_coordinates_kind::too_few) {
+        EXPECT_EQ(result.token, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    pdb_writer, xyz_coordinates_table,
+    ::testing::Values(
+        coordinates_case{"   11.104   13.207    2.100\n", xyz_coordinates_kind::written,
+                         "  11.104  13.207   2.100"},
+        // Tabs, CR, tokens after the third (charges, forces) not read.
+        coordinates_case{"\t-1.2345\t1.5e-03 1.5E+01 0.25 x\r\n", xyz_coordinates_kind::written,
+                         "  -1.235   0.002  15.000"},
+        coordinates_case{"-0.0004 9999.9994 -999.9994", xyz_coordinates_kind::written,
+                         "  -0.0009999.999-999.999"},
+        coordinates_case{"   1.0   2.0\n", xyz_coordinates_kind::too_few, ""},
+        coordinates_case{"\n", xyz_coordinates_kind::too_few, ""},
+        coordinates_case{"", xyz_coordinates_kind::too_few, ""},
+        coordinates_case{"1.0 abc 3.0\n", xyz_coordinates_kind::not_number, "abc"},
+        coordinates_case{"1.0 2.0 12345.678\n", xyz_coordinates_kind::too_wide, "12345.678"},
+        coordinates_case{"1.0 -1000.0 3.0\n", xyz_coordinates_kind::too_wide, "-1000.0"}));
+
+TEST(pdb_writer, replaces_only_the_coordinate_columns)
+{
+    const std::string record = "ATOM      1  N   MET A   1      11.104  13.207   2.100  1.00 20.00           N  \n";
+    // A record whose columns are shifted one to the right (a six-digit
+    // serial) is written at its own offset.
+    const std::string shifted = "ATOM  123456  N   MET A   1      11.104  13.207   2.100  1.00 20.00           N\n";
+    const char columns[pdb_coordinates_width + 1] = "  -1.000   2.500 100.125";
+    char fixed[pdb_coordinates_width];
+    std::copy(columns, columns + pdb_coordinates_width, fixed);
+    // A buffer smaller than the line takes the other path.
+    for (const std::size_t buffer : {std::size_t{4096}, std::size_t{16}}) {
+        SCOPED_TRACE(buffer);
+        string_sink sink;
+        output_writer out(sink, buffer, line_end::lf);
+        write_pdb_atom_record(out, record, 30, fixed);
+        write_pdb_atom_record(out, shifted, 31, fixed);
+        out.flush();
+        EXPECT_EQ(sink.text,
+                  "ATOM      1  N   MET A   1      -1.000   2.500 100.125  1.00 20.00           N  \n"
+                  "ATOM  123456  N   MET A   1      -1.000   2.500 100.125  1.00 20.00           N\n");
+    }
+}
+
+TEST(pdb_writer, model_lines_put_the_serial_in_columns_11_to_14)
+{
+    EXPECT_EQ(pdb_model_line(1), "MODEL        1\n");
+    EXPECT_EQ(pdb_model_line(9999), "MODEL     9999\n");
+    EXPECT_EQ(pdb_model_line(12345), "MODEL     12345\n");
+}
+
+// A source that cannot be read again, as a pipe cannot.
+class pipe_source final : public byte_source {
+public:
+    explicit pipe_source(std::string_view data) : data_(data) {}
+    std::size_t read_some(char* buffer, std::size_t capacity) override { return data_.read_some(buffer, capacity); }
+
+private:
+    string_source data_;
+};
+
+struct form_result {
+    std::string output;
+    std::string message;
+    std::string line;  // the PDB line a message shows
+};
+
+form_result write_form(byte_source& xyz_source, byte_source& pdb_source, bool check_elements = true)
+{
+    line_reader xyz(xyz_source, 64), pdb(pdb_source, 64);
+    string_sink sink;
+    output_writer out(sink, 256, line_end::lf);
+    form_result result;
+    try {
+        write_pdb_form(xyz, pdb, out, {"opt.xyz", "mol.pdb", check_elements}, find_frame_layout(xyz));
+    } catch (const run_failure& failure) {
+        result.message = std::string(failure.opening());
+        if (failure.line())
+            result.line = std::string(*failure.line());
+    }
+    out.flush();
+    result.output = sink.text;
+    return result;
+}
+
+form_result write_form(const std::string& xyz_text, const std::string& pdb_text, bool check_elements = true)
+{
+    string_source xyz(xyz_text), pdb(pdb_text);
+    return write_form(xyz, pdb, check_elements);
+}
+
+const std::string entry_header = "HEADER    PEPTIDE                                 01-JAN-26   XXXX              \n"
+                                 "CRYST1    1.000    1.000    1.000  90.00  90.00  90.00 P 1           1          \n";
+const std::string entry_atoms = "ATOM      1  N   GLY A   1      -1.680  -0.384   0.000  1.00  0.00           N\n"
+                                "ATOM      2  CA  GLY A   1      -0.392   0.280   0.000  1.00  0.00           C\n"
+                                "TER       3      GLY A   1                                                      \n"
+                                "HETATM    4  O   HOH B   2       5.000   5.000   5.000  1.00  0.00           O\n";
+const std::string entry_tail = "CONECT    1    2\n"
+                               "MASTER        0    0    0    0    0    0    0    6    3    1    1    0\n"
+                               "END\n";
+
+std::string frame(const std::string& title, const std::string& a, const std::string& b, const std::string& c)
+{
+    return "3\n" + title + "\nN " + a + "\nC " + b + "\nO " + c + "\n";
+}
+
+TEST(pdb_writer, one_frame_gives_the_entry_with_its_coordinates_replaced)
+{
+    const std::string xyz = frame("opt", "1 2 3", "-0.0001 1.2345 1e1", "4.4444 5.5555 6.66666");
+    const form_result result = write_form(xyz, entry_header + entry_atoms + entry_tail);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.output,
+              entry_header +
+                  "ATOM      1  N   GLY A   1       1.000   2.000   3.000  1.00  0.00           N\n"
+                  "ATOM      2  CA  GLY A   1      -0.000   1.235  10.000  1.00  0.00           C\n"
+                  "TER       3      GLY A   1                                                      \n"
+                  "HETATM    4  O   HOH B   2       4.444   5.556   6.667  1.00  0.00           O\n" +
+                  entry_tail);
+}
+
+TEST(pdb_writer, frames_become_models_with_the_header_and_tail_once)
+{
+    // The source's own MODEL/ENDMDL records and its second model are left
+    // out; blank lines between the frames are passed over.
+    const std::string pdb = entry_header + "MODEL        1\n" + entry_atoms + "ENDMDL\nMODEL        2\n" +
+                            entry_atoms + "ENDMDL\n" + entry_tail;
+    const std::string xyz = frame("step 1", "1 1 1", "2 2 2", "3 3 3") + "\n" +
+                            frame("step 2", "4 4 4", "5 5 5", "6 6 6");
+    const std::string tail_written = "CONECT    1    2\n"
+                                     "MASTER        0    0    0    0    0    0    0    6    3    1    1    0\n"
+                                     "END\n";
+    const auto model = [](const std::string& serial, const std::string& a, const std::string& b,
+                          const std::string& c) {
+        return "MODEL        " + serial + "\n"
+               "ATOM      1  N   GLY A   1    " + a + "  1.00  0.00           N\n"
+               "ATOM      2  CA  GLY A   1    " + b + "  1.00  0.00           C\n"
+               "TER       3      GLY A   1                                                      \n"
+               "HETATM    4  O   HOH B   2    " + c + "  1.00  0.00           O\n"
+               "ENDMDL\n";
+    };
+    const form_result result = write_form(xyz, pdb);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.output, entry_header + model("1", "   1.000   1.000   1.000", "   2.000   2.000   2.000",
+                                                  "   3.000   3.000   3.000") +
+                                 model("2", "   4.000   4.000   4.000", "   5.000   5.000   5.000",
+                                       "   6.000   6.000   6.000") +
+                                 tail_written);
+}
+
+TEST(pdb_writer, an_xyz_file_that_cannot_be_read_again_is_written_as_models)
+{
+    // Its frames cannot be counted before they are written: one frame is
+    // one model. A last line without a line feed gets one before ENDMDL.
+    const std::string pdb = "ATOM      1  N   GLY A   1      -1.680  -0.384   0.000  1.00  0.00           N";
+    pipe_source xyz("1\ntitle\nN 1 2 3\n");
+    string_source pdb_source(pdb);
+    const form_result result = write_form(xyz, pdb_source);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.output, "MODEL        1\n"
+                             "ATOM      1  N   GLY A   1       1.000   2.000   3.000  1.00  0.00           N\n"
+                             "ENDMDL\n");
+}
+
+TEST(pdb_writer, refuses_what_has_no_columns_to_fill_keeping_the_lines_before)
+{
+    const std::string header = "REMARK   1 TEST\n";
+    const std::string first = "ATOM      1  N   GLY A   1      -1.680  -0.384   0.000  1.00  0.00           N\n";
+    const std::string first_written = "ATOM      1  N   GLY A   1       1.000   2.000   3.000  1.00  0.00           N\n";
+    const std::string second = "ATOM      2  CA  GLY A   1      -0.392   0.280   0.000  1.00  0.00           C\n";
+    struct refusal {
+        std::string xyz, pdb, output, message, line;
+    };
+    const refusal cases[] = {
+        {"2\nt\nN 1 2 3\nC 4 5 6\n", header + first + "ATOM 2 CA GLY A 1 -0.392 0.280 0.000\n",
+         header + first_written,
+         "Error: line 3 of 'mol.pdb' is an atom record without fixed columns, which the pdb format cannot fill\n",
+         ""},
+        {"2\nt\nN 1 2 3\nC 4 5\n", header + first + second, header + first_written,
+         "Error: line 4 of 'opt.xyz' has no three coordinates\n", ""},
+        {"2\nt\nN 1 2 3\n\n", header + first + second, header + first_written,
+         "Error: line 4 of 'opt.xyz' has no three coordinates\n", ""},
+        {"2\nt\nN 1 2 3\nC 4 5 12345.678\n", header + first + second, header + first_written,
+         "Error: line 4 of 'opt.xyz' has a coordinate that does not fit a PDB record: '12345.678'\n", ""},
+        {"2\nt\nN 1 2 3\nC 4 five 6\n", header + first + second, header + first_written,
+         "Error: line 4 of 'opt.xyz' has a coordinate that is not a number: 'five'\n", ""},
+        {"2\nt\nN 1 2 3\nO 4 5 6\n", header + first + second, header + first_written,
+         "Error: element mismatch: line 4 of 'opt.xyz' has O, line 3 of 'mol.pdb' has C\n"
+         "The files do not list the same atoms in the same order; --no-element-check pairs them anyway.\n",
+         ""},
+        {"2\nt\nN 1 2 3\nC 4 5 6\n", header + first + "END\n", header + first_written,
+         "Error: 'mol.pdb' ends before line 4 of 'opt.xyz'\n", ""},
+        {"2\nt\nN 1 2 3\nC 4 5 6\n", header + first + "garbage\n", header + first_written,
+         "Error in pdb file, line 3:\n", "garbage\n"},
+        {"1\nt\nN 1 2 3\nC 4 5 6\n", header + first + second, header + first_written + second,
+         "Error: line 4 of 'opt.xyz' is neither an atom line nor a count line\n", ""},
+    };
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.message);
+        const form_result result = write_form(c.xyz, c.pdb);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.line, c.line);
+        EXPECT_EQ(result.output, c.output);
+    }
+}
+
+TEST(pdb_writer, pairs_as_the_listing_does)
+{
+    // Elements unchecked on request; an XYZ frame shorter than the records
+    // leaves the rest as read; a token-read record past the frame's atoms
+    // is copied as read.
+    const std::string pdb = "ATOM      1  N   GLY A   1      -1.680  -0.384   0.000  1.00  0.00           N\n"
+                            "ATOM      2  CA  GLY A   1      -0.392   0.280   0.000  1.00  0.00           C\n"
+                            "ATOM 3 C GLY A 1 0.730 -0.731 0.000\n";
+    const form_result result = write_form("1\nt\nO 1 2 3\n", pdb, false);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.output, "ATOM      1  N   GLY A   1       1.000   2.000   3.000  1.00  0.00           N\n" +
+                                 pdb.substr(pdb.find('\n') + 1));
+}
+
+}  // namespace
+}  // namespace xyzlabel
