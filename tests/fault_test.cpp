@@ -907,12 +907,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 molecule(large.xyz, large.pdb), "mol\nout\n", both_prompts,
                                 "Error: cannot write 'out'\n", 1, std::pair{"out", large.listing.substr(0, 200000)}},
                      limit_on::file_size, 200000},
-        // A PDB line of 20 MB is read in 160 blocks: reading it must take
-        // no more stack than a short line does.
-        limited_case{fault_case{"a PDB line of 20 MB with a small stack",
-                                molecule(xyz_text, "ATOM 1 N MET A 1 {10 MB}{10 MB}\nATOM 2 CA MET A 1\n"),
+        // A PDB line of 58 MB is read in 464 blocks: reading it must take
+        // no more stack than a short line does (once a frame a block, which
+        // 32 KiB did not hold).
+        limited_case{fault_case{"a PDB line of 58 MB with a small stack",
+                                molecule(xyz_text, "ATOM 1 N MET A 1 {24 MB}{24 MB}{10 MB}\nATOM 2 CA MET A 1\n"),
                                 "mol\nout\n", both_prompts, "", 0, std::pair{"out", listing}},
-                     limit_on::stack, 16 * 1024}),
+                     limit_on::stack, 32 * 1024}),
     limited_case_name);
 
 // --- Standard streams closed at the start ----------------------------------------
