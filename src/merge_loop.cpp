@@ -15,7 +15,6 @@
 
 namespace xyzlabel {
 
-using simd::is_white_space;
 
 std::optional<std::uint64_t> copy_header_lines(line_reader& xyz, output_writer& out)
 {
@@ -102,16 +101,6 @@ struct xyz_position {
     std::int64_t frame = 1;        // the frame being read, counted from 1
 };
 
-// A line of white space alone, or an empty one.
-bool is_blank_line(std::string_view line)
-{
-    for (const char c : line) {
-        if (!is_white_space(c))
-            return false;
-    }
-    return true;
-}
-
 [[noreturn]] void report_records_ran_out(const merge_settings& settings, std::int64_t xyz_line_number)
 {
     throw run_failure(messages::pdb_ends_before(settings.pdb_name, xyz_line_number, settings.xyz_name));
@@ -162,7 +151,7 @@ std::optional<frame_start> merge_frame(xyz_position& xyz, pdb_atom_records& reco
         if (atom_lines == atoms) {
             // Blank lines between the frame's last atom line and the next
             // count line are passed over.
-            while (is_blank_line(*xyz_line)) {
+            while (simd::is_blank_line(*xyz_line)) {
                 xyz_line = xyz.reader.next_line();
                 if (!xyz_line)
                     return std::nullopt;

@@ -175,12 +175,6 @@ std::string_view record_name(std::string_view line)
     return {start, static_cast<std::size_t>(skip_token(start, limit) - start)};
 }
 
-// A line of white space alone, or an empty one.
-bool is_blank_line(std::string_view line)
-{
-    return std::ranges::all_of(line, is_white_space);
-}
-
 // Columns 31-54 hold x, y and z as "%8.3f" writes them.
 constexpr std::size_t fixed_record_length = 54;
 static_assert(fixed_record_length >= 32 + 22);
@@ -426,7 +420,7 @@ pdb_line_kind read_other_pdb_line(std::string_view line, pdb_atom_fields& fields
         std::ranges::binary_search(other_record_names, name))
         return name == "END" || name == "ENDMDL" ? pdb_line_kind::end_of_atoms
                                                  : pdb_line_kind::passed_over;
-    if (is_blank_line(line))
+    if (simd::is_blank_line(line))
         return pdb_line_kind::passed_over;
     if (parse_pdb_atom_line(line, fields) != pdb_record_fields)
         return pdb_line_kind::malformed;

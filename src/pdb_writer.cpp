@@ -87,15 +87,6 @@ xyz_atom_line split_atom_line(std::string_view line)
     return detail::split_xyz_atom_line_bytewise(line);
 }
 
-bool is_blank_line(std::string_view line)
-{
-    for (const char c : line) {
-        if (!simd::is_white_space(c))
-            return false;
-    }
-    return true;
-}
-
 // Columns 1-6 up to the line end, without trailing blanks.
 std::string_view record_name(std::string_view line)
 {
@@ -169,7 +160,7 @@ public:
                     atoms_left_ = 0;
                 return true;
             }
-            if (!is_blank_line(*line))
+            if (!simd::is_blank_line(*line))
                 throw run_failure(messages::neither_atom_nor_count_line(settings_.xyz_name, line_number_));
         }
         return false;
@@ -415,7 +406,7 @@ frame_layout find_frame_layout(line_reader& xyz)
             while (const auto line = xyz.next_line()) {
                 if (count_line_value(*line))
                     layout = frame_layout::models;
-                if (!is_blank_line(*line))
+                if (!simd::is_blank_line(*line))
                     break;
             }
         }

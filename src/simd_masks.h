@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -37,6 +38,17 @@ constexpr bool is_white_space(char c)
     return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// A line of white space alone, or an empty one: a blank line, which both
+// readers pass over.
+constexpr bool is_blank_line(std::string_view line)
+{
+    for (const char c : line) {
+        if (!is_white_space(c))
+            return false;
+    }
+    return true;
+}
 
 namespace detail {
 
