@@ -15,7 +15,6 @@
 
 namespace xyzlabel {
 
-
 std::optional<std::uint64_t> copy_header_lines(line_reader& xyz, output_writer& out)
 {
     std::optional<std::uint64_t> atoms;
