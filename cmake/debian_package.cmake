@@ -55,9 +55,8 @@ file(WRITE ${overrides}
 # a size known at run time alone, which glibc cannot check.
 xyzlabel: hardening-no-fortify-functions [usr/bin/xyzlabel]
 # CONECT is the PDB format's own name of its connectivity record, which the
-# program passes over and the manual page lists, not a misspelt CONNECT.
+# program passes over, not a misspelt CONNECT.
 xyzlabel: spelling-error-in-binary CONECT CONNECT [usr/bin/xyzlabel]
-xyzlabel: typo-in-manual-page CONECT CONNECT [usr/share/man/man1/xyzlabel.1.gz:*]
 ")
 
 file(CHMOD ${docs}/copyright ${docs}/changelog.gz ${root}/share/man/man1/xyzlabel.1.gz ${overrides}
