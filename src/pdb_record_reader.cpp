@@ -164,17 +164,6 @@ constexpr std::string_view other_record_names[] = {
 };
 static_assert(std::ranges::is_sorted(other_record_names));
 
-// The six characters after any leading white space, up to the first white
-// space or NUL byte among them: the record name of a record written from
-// column 1, or after blanks, or followed by a tab ("TER\t 16").
-std::string_view record_name(std::string_view line)
-{
-    const char* const end = line.data() + line.size();
-    const char* const start = skip_white_space(line.data(), end);
-    const char* const limit = start + std::min<std::ptrdiff_t>(6, end - start);
-    return {start, static_cast<std::size_t>(skip_token(start, limit) - start)};
-}
-
 // Columns 31-54 hold x, y and z as "%8.3f" writes them.
 constexpr std::size_t fixed_record_length = 54;
 static_assert(fixed_record_length >= 32 + 22);
@@ -455,6 +444,15 @@ std::string_view segment_identifier(std::string_view line, const pdb_atom_fields
     while (!segment.empty() && is_white_space(segment.back()))
         segment.remove_suffix(1);
     return segment;
+}
+
+// Written from column 1, or after blanks, or followed by a tab ("TER\t 16").
+std::string_view record_name(std::string_view line)
+{
+    const char* const end = line.data() + line.size();
+    const char* const start = skip_white_space(line.data(), end);
+    const char* const limit = start + std::min<std::ptrdiff_t>(6, end - start);
+    return {start, static_cast<std::size_t>(skip_token(start, limit) - start)};
 }
 
 }  // namespace xyzlabel

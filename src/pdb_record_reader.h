@@ -73,6 +73,10 @@ enum class pdb_line_kind {
 //   token before it is the residue number.
 pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields);
 
+// A line's record name, as read_pdb_line takes it: the six characters after
+// any leading white space, up to the first white space or NUL among them.
+std::string_view record_name(std::string_view line);
+
 // The segment identifier of a fixed-column record (columns 73-76, moved as
 // its coordinates are, without the white space around it) as a view into
 // `line`, the line `fields` were read from; empty for a record read as

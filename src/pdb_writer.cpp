@@ -87,16 +87,6 @@ xyz_atom_line split_atom_line(std::string_view line)
     return detail::split_xyz_atom_line_bytewise(line);
 }
 
-// Columns 1-6 up to the line end, without trailing blanks.
-std::string_view record_name(std::string_view line)
-{
-    std::string_view name = line.substr(0, 6);
-    name = name.substr(0, std::min(name.find('\n'), name.find('\0')));
-    while (!name.empty() && name.back() == ' ')
-        name.remove_suffix(1);
-    return name;
-}
-
 // Records that belong to the atoms they follow: the atom region of a model
 // runs through the last of them.
 bool is_atom_companion(std::string_view name)
