@@ -108,6 +108,35 @@ std::string element_mismatch(std::string_view xyz_name, std::int64_t xyz_line_nu
            "\nThe files do not list the same atoms in the same order; --no-element-check pairs them anyway.\n";
 }
 
+std::string truncated_frame(std::string_view xyz_name, std::int64_t frame, std::uint64_t atom_lines,
+                            std::uint64_t atoms)
+{
+    return "Error: frame " + std::to_string(frame) + " of " + quoted(xyz_name) + " ends after " +
+           std::to_string(atom_lines) + " of its " + std::to_string(atoms) + " atoms\n";
+}
+
+std::string frame_without_model(std::string_view xyz_name, std::int64_t frame, std::string_view pdb_name,
+                                std::int64_t models)
+{
+    return "Error: frame " + std::to_string(frame) + " of " + quoted(xyz_name) + " has no model in " +
+           quoted(pdb_name) + ", which has " + std::to_string(models) + " models\n";
+}
+
+std::string no_atoms_to_write(std::string_view xyz_name)
+{
+    return "Error: " + quoted(xyz_name) + " has no atoms, so there are no coordinates to write\n";
+}
+
+std::string frame_short_of_records(std::string_view xyz_name, std::int64_t frame, std::uint64_t atoms,
+                                   std::string_view pdb_name, std::uint64_t records, std::int64_t model)
+{
+    const std::string frame_part = frame > 1 ? " (frame " + std::to_string(frame) + ")" : "";
+    const std::string model_part = model > 0 ? " (model " + std::to_string(model) + ")" : "";
+    return "Error: " + quoted(xyz_name) + frame_part + " has " + std::to_string(atoms) +
+           " atoms, fewer than the " + std::to_string(records) + " atom records of " + quoted(pdb_name) +
+           model_part + "\nThe pdb format gives every atom record of a model new coordinates.\n";
+}
+
 namespace {
 
 // "Error: line N of 'name'", where a PDB format message starts.

@@ -46,7 +46,17 @@ std::string element_mismatch(std::string_view xyz_name, std::int64_t xyz_line_nu
                              std::string_view xyz_token, std::string_view pdb_name, std::int64_t pdb_line_number,
                              std::string_view pdb_element);
 
+// Frames and models. `frame` counts from 1.
+std::string truncated_frame(std::string_view xyz_name, std::int64_t frame, std::uint64_t atom_lines,
+                            std::uint64_t atoms);
+std::string frame_without_model(std::string_view xyz_name, std::int64_t frame, std::string_view pdb_name,
+                                std::int64_t models);
+
 // The PDB format (-f pdb).
+std::string no_atoms_to_write(std::string_view xyz_name);
+// `model` is 0 for a file of one model, which is then not named.
+std::string frame_short_of_records(std::string_view xyz_name, std::int64_t frame, std::uint64_t atoms,
+                                   std::string_view pdb_name, std::uint64_t records, std::int64_t model);
 std::string record_without_columns(std::string_view pdb_name, std::int64_t pdb_line_number);
 std::string no_three_coordinates(std::string_view xyz_name, std::int64_t xyz_line_number);
 std::string coordinate_not_a_number(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view token);

@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 #include "line_reader.h"
+#include "listing_writer.h"
 #include "merge_loop.h"
 #include "messages.h"
 #include "output_writer.h"
@@ -237,12 +238,10 @@ int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sin
     try {
         const merge_settings settings{xyz_file.name, pdb_file.name, !line.no_element_check,
                                       line.segment_as_chain};
-        if (line.format == output_format::pdb) {
-            write_pdb_form(xyz, pdb, out, settings, find_frame_layout(xyz));
-        } else {
-            const auto frame_atoms = copy_header_lines(xyz, out);
-            merge_atom_lines(xyz, pdb, out, settings, frame_atoms);
-        }
+        if (line.format == output_format::pdb)
+            write_pdb_form(xyz, pdb, out, settings);
+        else
+            write_listing(xyz, pdb, out, settings);
     } catch (const run_failure& failure) {
         // Told here, while the PDB reader still holds the line it may show.
         tell(failure);

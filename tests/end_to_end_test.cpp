@@ -243,10 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "N.MET.1.                11.104   13.207    2.100\n"
                  "CA.MET.1.               12.560   13.207    2.100\n"},
         run_case{"a short XYZ line drops its pair",
-                 {{"mol.xyz", "2\nt\nN         1\n" "shortline\n" "C         2\n"},
+                 {{"mol.xyz", "3\nt\nN         1\n" "shortline\n" "C         2\n"},
                   {"mol.pdb", "ATOM 1 N A 1 1\nATOM 2 X B 2 2\nATOM 3 C C 3 3\n"}},
                  "mol\nmol.lab\n", both_prompts, "", 0, "mol.lab",
-                 "2\nt\nN.A.1.1             1\nC.C.3.3             2\n"},
+                 "3\nt\nN.A.1.1             1\nC.C.3.3             2\n"},
         run_case{"answers with CR LF line ends and a last one without a line feed",
                  {{"mol.xyz", xyz_text}, {"mol.pdb", pdb_text}}, "mol\r\nmol.lab", both_prompts, "", 0,
                  "mol.lab", listing},

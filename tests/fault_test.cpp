@@ -37,6 +37,7 @@ const std::string first_prompt = "Filename (no extension): ";
 const std::string both_prompts = "Filename (no extension): Output filename: ";
 
 const std::string xyz_header = "2\ntwo atoms\n";
+const std::string one_atom_header = "1\none atom\n";
 const std::string xyz_text = xyz_header +
                              "N            1.000   2.000   3.000\n"
                              "C            4.000   5.000   6.000\n";
@@ -249,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                    posix_only(no_full_device, molecule(large.xyz, large.pdb)), "mol\n/dev/full\n",
                    both_prompts, "Error: cannot write '/dev/full'\n", 1, std::nullopt},
         fault_case{"the output is a full device that fills before the end",
-                   posix_only(no_full_device, molecule(xyz_header + "N         {10 MB}\n", pdb_text)),
+                   posix_only(no_full_device, molecule(one_atom_header + "N         {10 MB}\n", pdb_text)),
                    "mol\n/dev/full\n", both_prompts, "Error: cannot write '/dev/full'\n", 1, std::nullopt},
         // A failure after some pairs is told first; that those pairs could
         // not be saved either must be told too, not hidden behind it.
@@ -672,8 +673,8 @@ INSTANTIATE_TEST_SUITE_P(
     contents, fault_table,
     ::testing::Values(
         fault_case{"an XYZ atom line of 10 MB",
-                   molecule(xyz_header + "N         {10 MB}\n", pdb_record), "mol\nout\n", both_prompts, "", 0,
-                   std::pair{"out", xyz_header + labelled("N.MET.1.A", "{10 MB}\n")}},
+                   molecule(one_atom_header + "N         {10 MB}\n", pdb_record), "mol\nout\n", both_prompts, "", 0,
+                   std::pair{"out", one_atom_header + labelled("N.MET.1.A", "{10 MB}\n")}},
         fault_case{"an XYZ title line of 10 MB",
                    molecule("1\n{10 MB}\nN          1.0\n", pdb_record), "mol\nout\n",
                    both_prompts, "", 0,
@@ -681,9 +682,9 @@ INSTANTIATE_TEST_SUITE_P(
         fault_case{"an XYZ file of one 10 MB line without a line feed", molecule("{10 MB}", pdb_record),
                    "mol\nout\n", both_prompts, "", 0, std::pair{"out", "{10 MB}"}},
         fault_case{"a PDB record of 10 MB",
-                   molecule(xyz_header + "N          1.0\n", "ATOM 1 N MET A 1 {10 MB}\n"),
+                   molecule(one_atom_header + "N          1.0\n", "ATOM 1 N MET A 1 {10 MB}\n"),
                    "mol\nout\n", both_prompts, "", 0,
-                   std::pair{"out", xyz_header + labelled("N.MET.1.A", " 1.0\n")}},
+                   std::pair{"out", one_atom_header + labelled("N.MET.1.A", " 1.0\n")}},
         fault_case{"a PDB line with an atom name of 10 MB",
                    molecule(xyz_text, "ATOM 1 {10 MB} MET A 1\n"), "mol\nout\n", both_prompts,
                    "Error in pdb file, line 1:\nATOM 1 {10 MB} MET A 1\n\n", 1,
@@ -726,7 +727,7 @@ TEST(output_pipe, a_reader_that_goes_away_is_a_failed_write)
     std::signal(SIGPIPE, SIG_DFL);
 #endif
     temp_folder folder;
-    lay_out_molecule(folder.path(), "mol", expand(xyz_header + "N         {10 MB}\n"), pdb_text);
+    lay_out_molecule(folder.path(), "mol", expand(one_atom_header + "N         {10 MB}\n"), pdb_text);
     run_result run;
     std::string name;
     const std::string received = read_pipe_while(folder.path(), 10, [&](const std::string& pipe) {
@@ -895,9 +896,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A write past the file-size limit (ulimit -f) is a failed write,
         // not a silent end by SIGXFSZ; the bytes up to the limit stay.
         limited_case{fault_case{"an output that reaches the file-size limit",
-                                molecule(xyz_header + line_of_8000, pdb_text), "mol\nout\n", both_prompts,
+                                molecule(one_atom_header + line_of_8000, pdb_text), "mol\nout\n", both_prompts,
                                 "Error: cannot write 'out'\n", 1,
-                                std::pair{"out", (xyz_header + labelled("N.MET.1.A", line_of_8000.substr(10)))
+                                std::pair{"out", (one_atom_header + labelled("N.MET.1.A", line_of_8000.substr(10)))
                                                      .substr(0, file_size_limit)}},
                      limit_on::file_size, file_size_limit},
         // The limit falls inside the second send, which is short and then

@@ -1,0 +1,192 @@
+#include "pdb_records.h"
+
+namespace xyzlabel {
+
+namespace {
+
+// Records that belong to the atoms they follow: a model's extent runs
+// through the last of them.
+bool is_atom_companion(std::string_view name)
+{
+    return name == "TER" || name == "ANISOU" || name == "SIGATM" || name == "SIGUIJ";
+}
+
+}  // namespace
+
+void pdb_records::read_other(std::string_view line, std::string_view text, pdb_line_kind kind)
+{
+    switch (kind) {
+    case pdb_line_kind::atom:
+        break;
+    case pdb_line_kind::passed_over:
+        if (record_name(text) == "MODEL")
+            ++models_seen_;
+        break;
+    case pdb_line_kind::end_of_atoms:
+        state_ = record_name(text) == "ENDMDL" ? model_state::ended_by_endmdl : model_state::ended_by_file;
+        break;
+    case pdb_line_kind::malformed:
+        // Shown from the reader's buffer where it lies, not copied: a line
+        // that could be read can always be reported.
+        throw run_failure(messages::malformed_pdb_line(line_number_), line);
+    }
+    hand_on(line);
+}
+
+void pdb_records::skip_rest_of_model()
+{
+    while (state_ == model_state::open) {
+        const auto line = pdb_.next_line();
+        if (!line) {
+            state_ = model_state::ended_by_file;
+            break;
+        }
+        ++line_number_;
+        const std::string_view name = record_name(line_number_ == 1 ? without_byte_order_mark(*line) : *line);
+        if (name == "ENDMDL")
+            state_ = model_state::ended_by_endmdl;
+        else if (name == "END")
+            state_ = model_state::ended_by_file;
+    }
+}
+
+bool pdb_records::find_next_model()
+{
+    while (const auto line = pdb_.next_line()) {
+        ++line_number_;
+        const std::string_view name = record_name(*line);
+        if (name == "MODEL") {
+            ++models_seen_;
+            state_ = model_state::open;
+            return true;
+        }
+        if (name == "END")
+            break;
+    }
+    state_ = model_state::ended_by_file;
+    return false;
+}
+
+void pdb_records::read_again()
+{
+    if (!pdb_.rewind())
+        throw run_failure(messages::cannot_read(settings_.pdb_name));
+    line_number_ = 0;
+    models_seen_ = 0;
+    model_ = 1;
+    state_ = model_state::open;
+    bound_ = models_.empty() ? std::numeric_limits<std::int64_t>::max() : models_.front().last_line;
+}
+
+void pdb_records::start_model(std::int64_t frame)
+{
+    if (frame <= 1)
+        return;
+    if (!models_.empty()) {
+        if (models_.size() == 1) {
+            read_again();
+            return;
+        }
+        if (static_cast<std::size_t>(frame) > models_.size())
+            throw run_failure(messages::frame_without_model(settings_.xyz_name, frame, settings_.pdb_name,
+                                                            static_cast<std::int64_t>(models_.size())));
+        skip_rest_of_model();
+        if (state_ != model_state::ended_by_endmdl || !find_next_model())
+            throw run_failure(messages::changed_while_read(settings_.pdb_name));
+        model_ = frame;
+        bound_ = models_[static_cast<std::size_t>(frame) - 1].last_line;
+        return;
+    }
+    if (one_model_) {
+        read_again();
+        return;
+    }
+    skip_rest_of_model();
+    if (state_ == model_state::ended_by_endmdl && find_next_model()) {
+        ++model_;
+        return;
+    }
+    if (models_seen_ > 1)
+        throw run_failure(
+            messages::frame_without_model(settings_.xyz_name, frame, settings_.pdb_name, models_seen_));
+    one_model_ = true;
+    read_again();
+}
+
+std::uint64_t pdb_records::rest_of_model(bool record_read)
+{
+    std::uint64_t atoms = record_read ? 1 : 0;
+    pdb_atom_fields fields;
+    while (state_ == model_state::open && line_number_ < bound_) {
+        const auto line = pdb_.next_line();
+        if (!line) {
+            state_ = model_state::ended_by_file;
+            break;
+        }
+        ++line_number_;
+        const std::string_view text = line_number_ == 1 ? without_byte_order_mark(*line) : *line;
+        const pdb_line_kind kind = read_pdb_line(text, fields);
+        if (kind == pdb_line_kind::atom)
+            ++atoms;
+        else if (atoms == 0)
+            read_other(*line, text, kind);
+        else if (kind == pdb_line_kind::end_of_atoms)
+            break;
+    }
+    return atoms;
+}
+
+void pdb_records::rest_of_file()
+{
+    while (const auto line = pdb_.next_line()) {
+        ++line_number_;
+        hand_on(*line);
+    }
+}
+
+std::optional<std::uint64_t> pdb_records::model_atoms() const
+{
+    if (models_.empty())
+        return std::nullopt;
+    return models_[one_model_ ? 0 : static_cast<std::size_t>(model_) - 1].atoms;
+}
+
+void pdb_records::survey()
+{
+    // Read as next() and start_model() read, the lines handed to no one.
+    other_lines* const other = other_;
+    other_ = nullptr;
+    read_again();
+    models_.clear();
+    pdb_atom_fields fields;
+    for (;;) {
+        pdb_model_extent extent;
+        while (state_ == model_state::open) {
+            const auto line = pdb_.next_line();
+            if (!line) {
+                state_ = model_state::ended_by_file;
+                break;
+            }
+            ++line_number_;
+            const std::string_view text = line_number_ == 1 ? without_byte_order_mark(*line) : *line;
+            const pdb_line_kind kind = read_pdb_line(text, fields);
+            if (kind == pdb_line_kind::atom) {
+                if (extent.atoms++ == 0)
+                    extent.first_line = line_number_;
+                extent.last_line = line_number_;
+            } else {
+                read_other(*line, text, kind);
+                if (extent.atoms > 0 && is_atom_companion(record_name(text)))
+                    extent.last_line = line_number_;
+            }
+        }
+        models_.push_back(extent);
+        if (state_ != model_state::ended_by_endmdl || !find_next_model())
+            break;
+    }
+    one_model_ = models_.size() == 1;
+    read_again();
+    other_ = other;
+}
+
+}  // namespace xyzlabel
