@@ -102,14 +102,14 @@ void merge_frames(xyz_frame_reader& xyz, pdb_records& records, Writer& writer, c
         bool have_record = true;
         bool record_left = false;
         std::uint64_t pairs = 0;
+        std::string_view line;
         while (!xyz.at_end()) {
             have_record = have_record && records.next(record);
-            const auto line = xyz.next_atom_line();
-            if (!line) {
+            if (!xyz.next_atom_line(line)) {
                 record_left = have_record;
                 break;
             }
-            const xyz_atom_line atom = split_xyz_atom_line(*line);
+            const xyz_atom_line atom = split_xyz_atom_line(line);
             if (atom.coordinates.empty()) {
                 if constexpr (Writer::copies_records) {
                     if (have_record)

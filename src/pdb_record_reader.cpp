@@ -164,17 +164,6 @@ constexpr std::string_view other_record_names[] = {
 };
 static_assert(std::ranges::is_sorted(other_record_names));
 
-// Columns 31-54 hold x, y and z as "%8.3f" writes them.
-constexpr std::size_t fixed_record_length = 54;
-static_assert(fixed_record_length >= 32 + 22);
-constexpr std::size_t coordinates_offset = 30;
-constexpr std::size_t coordinate_width = 8;
-
-bool has_atom_record_name(const char* text)
-{
-    return std::memcmp(text, "ATOM  ", 6) == 0 || std::memcmp(text, "HETATM", 6) == 0;
-}
-
 // Blanks, an optional minus, one or more digits, a full stop and three
 // digits, in eight characters.
 bool is_fixed_column_coordinate(const char* text)
@@ -204,55 +193,6 @@ std::string_view column_field(std::string_view line, std::size_t first, std::siz
     return field;
 }
 
-// Columns 77-78, as far as the line reaches, without blanks: the element
-// the record gives, when it gives one; `first` is where they start, 76 but
-// for a shifted record. Inlined into each reader of the columns, which the
-// merge calls for every record.
-#if defined(__GNUC__)
-[[gnu::always_inline]] inline
-#endif
-std::string_view element_columns(std::string_view line, std::size_t first = 76)
-{
-    const char* const columns = line.data() + first;
-    // The common record runs past column 78: its two columns, each a blank
-    // or not, give the element without a branch.
-    if (line.size() > first + 2) {
-        const std::size_t start = columns[0] == ' ';
-        const std::size_t end = 2 - (columns[1] == ' ');
-        return {columns + start, end > start ? end - start : 0};
-    }
-    if (line.size() <= first)
-        return line.substr(line.size());
-    std::size_t size = line.size() - first;
-    // A line feed only ever ends the line.
-    if (columns[size - 1] == '\n')
-        --size;
-    std::size_t start = 0;
-    while (start < size && columns[start] == ' ')
-        ++start;
-    while (size > start && columns[size - 1] == ' ')
-        --size;
-    return {columns + start, size - start};
-}
-
-// Where the bytes that are not blanks start and how many they span, for
-// every mask of up to five columns (bit i for column i): the field of those
-// columns without its leading and trailing blanks.
-// Kept as two tables of bytes, each read with one load.
-struct trim_tables {
-    std::array<std::uint8_t, 32> start{};
-    std::array<std::uint8_t, 32> size{};
-};
-constexpr trim_tables trim_table = [] {
-    trim_tables table;
-    for (unsigned mask = 1; mask < table.start.size(); ++mask) {
-        const int start = std::countr_zero(mask);
-        table.start[mask] = static_cast<std::uint8_t>(start);
-        table.size[mask] = static_cast<std::uint8_t>(std::bit_width(mask) - start);
-    }
-    return table;
-}();
-
 }  // namespace
 
 namespace detail {
@@ -273,7 +213,7 @@ bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
     fields.residue_name = column_field(line, 18, 4);
     fields.chain_id = column_field(line, 22, 1);
     fields.residue_seq = column_field(line, 23, 5);
-    fields.element = element_columns(line);
+    fields.element = detail::element_columns(line);
     fields.coordinates_at = coordinates_offset;
     return true;
 }
@@ -303,80 +243,9 @@ bool read_shifted_columns(std::string_view line, pdb_atom_fields& fields)
     fields.residue_name = column_field(line, 18 + shift, 4);
     fields.chain_id = column_field(line, 22 + shift, 1);
     fields.residue_seq = column_field(line, 23 + shift, 5);
-    fields.element = element_columns(line, 76 + shift);
+    fields.element = detail::element_columns(line, 76 + shift);
     fields.coordinates_at = coordinates_offset + shift;
     return true;
-}
-
-}  // namespace detail
-
-namespace {
-
-// The same from the byte lanes of the line's first 54 bytes, without a
-// branch per byte: every test is joined lane by lane into one mask.
-inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fields)
-{
-    if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
-        return false;
-    const char* const text = line.data();
-    // Columns 23-38 and 39-54, the last 32 bytes of the shortest record, hold
-    // the three coordinates of eight columns: lanes 8-15 of the first block
-    // and all of the second. In each, columns 1-3 hold blanks, then a minus
-    // or not, then digits; column 5 the full stop; the others digits. Each
-    // lane has its range of bytes (a digit, the full stop, or any byte but
-    // NUL before the coordinates); a blank or a minus is allowed besides in
-    // column 1 of a coordinate, and in columns 2-3 after a blank.
-    static constexpr char firsts[2][16] = {
-        {1, 1, 1, 1, 1, 1, 1, 1, '0', '0', '0', '0', '.', '0', '0', '0'},
-        {'0', '0', '0', '0', '.', '0', '0', '0', '0', '0', '0', '0', '.', '0', '0', '0'}};
-    static constexpr char lasts[2][16] = {
-        {'\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '9', '9', '9', '9', '.', '9', '9', '9'},
-        {'9', '9', '9', '9', '.', '9', '9', '9', '9', '9', '9', '9', '.', '9', '9', '9'}};
-    const auto well_formed = [](simd::block16 block, int half, std::uint32_t coordinates) {
-        const simd::lanes blank = simd::lanes_equal(block, ' ');
-        const simd::lanes blank_or_minus = blank | simd::lanes_equal(block, '-');
-        const simd::lanes sign_allowed = simd::lanes_of(coordinates & 0x0101) |
-                                         (simd::shifted_up(blank) & simd::lanes_of(coordinates & 0x0606));
-        return simd::lanes_in_ranges(block, simd::load16(firsts[half]), simd::load16(lasts[half])) |
-               (blank_or_minus & sign_allowed);
-    };
-    // A NUL byte before the coordinates (columns 7-30; the record name has
-    // none) ends the line there: columns 7-22 here, 23-30 in the first
-    // block's ranges.
-    const simd::lanes record =
-        simd::and_not(well_formed(simd::load16(text + 22), 0, 0xff00) & well_formed(simd::load16(text + 38), 1, 0xffff),
-                      simd::lanes_equal(simd::load16(text + 6), '\0'));
-    if (simd::mask_of(record) != 0xffff)
-        return false;
-
-    // Columns 13-28, bit i for column 13 + i: set where the byte is not a
-    // blank.
-    const std::uint32_t not_blanks = ~simd::mask_of(simd::lanes_equal(simd::load16(text + 12), ' '));
-    // Columns [first, first + width), counted from 1, from the first to the
-    // last byte that is not a blank (empty where all are blanks), looked up
-    // by the columns' bits.
-    const auto field = [&](std::size_t first, std::size_t width) {
-        const std::size_t at = first - 1;
-        const std::uint32_t columns = not_blanks >> (at - 12) & ((1u << width) - 1);
-        return std::string_view(text + at + trim_table.start[columns], trim_table.size[columns]);
-    };
-    fields.atom_name = field(13, 4);
-    fields.residue_name = field(18, 4);
-    // One column: itself, or empty where it is a blank.
-    fields.chain_id = std::string_view(text + 21, not_blanks >> 9 & 1);
-    fields.residue_seq = field(23, 5);
-    fields.element = element_columns(line);
-    fields.coordinates_at = coordinates_offset;
-    return true;
-}
-
-}  // namespace
-
-namespace detail {
-
-bool read_fixed_columns(std::string_view line, pdb_atom_fields& fields)
-{
-    return read_fixed_columns_window(line, fields);
 }
 
 }  // namespace detail
@@ -394,14 +263,7 @@ bool starts_with_atom_token(std::string_view line)
 
 }  // namespace
 
-namespace {
-
-// Every line that is not a fixed-column record: kept out of read_pdb_line,
-// so that the common record does not pay for this one's registers.
-#if defined(__GNUC__)
-[[gnu::noinline]]
-#endif
-pdb_line_kind read_other_pdb_line(std::string_view line, pdb_atom_fields& fields)
+pdb_line_kind detail::read_other_pdb_line(std::string_view line, pdb_atom_fields& fields)
 {
     if (detail::read_shifted_columns(line, fields))
         return pdb_line_kind::atom;
@@ -423,21 +285,12 @@ pdb_line_kind read_other_pdb_line(std::string_view line, pdb_atom_fields& fields
     return pdb_line_kind::atom;
 }
 
-}  // namespace
-
-pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields)
-{
-    if (read_fixed_columns_window(line, fields))
-        return pdb_line_kind::atom;
-    return read_other_pdb_line(line, fields);
-}
-
 std::string_view segment_identifier(std::string_view line, const pdb_atom_fields& fields)
 {
     constexpr std::size_t first = 72, width = 4;
     if (fields.coordinates_at == pdb_atom_fields::no_coordinate_columns)
         return line.substr(0, 0);
-    const std::size_t at = std::min(first + fields.coordinates_at - coordinates_offset, line.size());
+    const std::size_t at = std::min(first + fields.coordinates_at - detail::coordinates_offset, line.size());
     std::string_view segment = line.substr(at, width);
     while (!segment.empty() && is_white_space(segment.front()))
         segment.remove_prefix(1);

@@ -23,7 +23,7 @@ void pdb_records::read_other(std::string_view line, std::string_view text, pdb_l
             ++models_seen_;
         break;
     case pdb_line_kind::end_of_atoms:
-        state_ = record_name(text) == "ENDMDL" ? model_state::ended_by_endmdl : model_state::ended_by_file;
+        end_model(record_name(text) == "ENDMDL" ? model_state::ended_by_endmdl : model_state::ended_by_file);
         break;
     case pdb_line_kind::malformed:
         // Shown from the reader's buffer where it lies, not copied: a line
@@ -33,20 +33,36 @@ void pdb_records::read_other(std::string_view line, std::string_view text, pdb_l
     hand_on(line);
 }
 
+bool pdb_records::read_other_line(std::string_view line, atom_record& record)
+{
+    const std::string_view text = line_number_ == 1 ? without_byte_order_mark(line) : line;
+    const pdb_line_kind kind = read_pdb_line(text, record.fields);
+    if (kind != pdb_line_kind::atom) {
+        read_other(line, text, kind);
+        return false;
+    }
+    take_record(text, record);
+    // The record as it stands in the line, a mark before it included.
+    record.line = line;
+    if (record.fields.coordinates_at != pdb_atom_fields::no_coordinate_columns)
+        record.fields.coordinates_at += line.size() - text.size();
+    return true;
+}
+
 void pdb_records::skip_rest_of_model()
 {
     while (state_ == model_state::open) {
         const auto line = pdb_.next_line();
         if (!line) {
-            state_ = model_state::ended_by_file;
+            end_model(model_state::ended_by_file);
             break;
         }
         ++line_number_;
         const std::string_view name = record_name(line_number_ == 1 ? without_byte_order_mark(*line) : *line);
         if (name == "ENDMDL")
-            state_ = model_state::ended_by_endmdl;
+            end_model(model_state::ended_by_endmdl);
         else if (name == "END")
-            state_ = model_state::ended_by_file;
+            end_model(model_state::ended_by_file);
     }
 }
 
@@ -57,13 +73,13 @@ bool pdb_records::find_next_model()
         const std::string_view name = record_name(*line);
         if (name == "MODEL") {
             ++models_seen_;
-            state_ = model_state::open;
+            open_model(std::numeric_limits<std::int64_t>::max());
             return true;
         }
         if (name == "END")
             break;
     }
-    state_ = model_state::ended_by_file;
+    end_model(model_state::ended_by_file);
     return false;
 }
 
@@ -74,8 +90,7 @@ void pdb_records::read_again()
     line_number_ = 0;
     models_seen_ = 0;
     model_ = 1;
-    state_ = model_state::open;
-    bound_ = models_.empty() ? std::numeric_limits<std::int64_t>::max() : models_.front().last_line;
+    open_model(models_.empty() ? std::numeric_limits<std::int64_t>::max() : models_.front().last_line);
 }
 
 void pdb_records::start_model(std::int64_t frame)
@@ -94,7 +109,7 @@ void pdb_records::start_model(std::int64_t frame)
         if (state_ != model_state::ended_by_endmdl || !find_next_model())
             throw run_failure(messages::changed_while_read(settings_.pdb_name));
         model_ = frame;
-        bound_ = models_[static_cast<std::size_t>(frame) - 1].last_line;
+        open_model(models_[static_cast<std::size_t>(frame) - 1].last_line);
         return;
     }
     if (one_model_) {
@@ -117,10 +132,10 @@ std::uint64_t pdb_records::rest_of_model(bool record_read)
 {
     std::uint64_t atoms = record_read ? 1 : 0;
     pdb_atom_fields fields;
-    while (state_ == model_state::open && line_number_ < bound_) {
+    while (line_number_ < limit_) {
         const auto line = pdb_.next_line();
         if (!line) {
-            state_ = model_state::ended_by_file;
+            end_model(model_state::ended_by_file);
             break;
         }
         ++line_number_;
@@ -164,7 +179,7 @@ void pdb_records::survey()
         while (state_ == model_state::open) {
             const auto line = pdb_.next_line();
             if (!line) {
-                state_ = model_state::ended_by_file;
+                end_model(model_state::ended_by_file);
                 break;
             }
             ++line_number_;

@@ -70,24 +70,30 @@ public:
     // The current model's next atom record; false once its records have run
     // out, and also when the file's end-of-file indicator is set, which only
     // a read that ran into the end sets. A malformed line throws
-    // run_failure, which shows the line from the reader's buffer.
-    bool next(atom_record& record)
+    // run_failure, which shows the line from the reader's buffer. Inlined
+    // into the stream of each writer, as the line reader and the record
+    // reader it calls are.
+    [[gnu::always_inline]] bool next(atom_record& record)
     {
-        while (state_ == model_state::open && line_number_ < bound_ && !pdb_.eof()) {
+        // One compare for the model's end and its extent's: `limit_` is the
+        // line number reached when the model ended.
+        while (line_number_ < limit_ && !pdb_.eof()) {
             const auto line = pdb_.next_line();
             if (!line)
                 break;
             ++line_number_;
-            const std::string_view text = line_number_ == 1 ? without_byte_order_mark(*line) : *line;
-            const pdb_line_kind kind = read_pdb_line(text, record.fields);
-            if (kind == pdb_line_kind::atom) {
-                take_record(*line, text, record);
+            // The common record here; every other line, and the first line
+            // of the file (which may start with a byte order mark), out of
+            // line.
+            if (detail::read_fixed_columns(*line, record.fields)) {
+                take_record(*line, record);
                 return true;
             }
-            read_other(*line, text, kind);
+            if (read_other_line(*line, record))
+                return true;
         }
-        if (state_ == model_state::open && line_number_ < bound_)
-            state_ = model_state::ended_by_file;
+        if (line_number_ < limit_)
+            end_model(model_state::ended_by_file);
         return false;
     }
 
@@ -134,16 +140,27 @@ private:
         ended_by_file,  // END, the end of the file
     };
 
-    void take_record(std::string_view line, std::string_view text, atom_record& record) const
+    void take_record(std::string_view line, atom_record& record) const
     {
         record.line = line;
         record.line_number = line_number_;
         if (settings_.segment_as_chain && record.fields.chain_id.empty())
-            record.fields.chain_id = segment_identifier(text, record.fields);
-        // The columns of a first line read without its byte order mark, as
-        // they stand in the line.
-        if (text.size() != line.size() && record.fields.coordinates_at != pdb_atom_fields::no_coordinate_columns)
-            record.fields.coordinates_at += line.size() - text.size();
+            record.fields.chain_id = segment_identifier(line, record.fields);
+    }
+    // A line that is not a fixed-column atom record, or the file's first
+    // line, which may start with a byte order mark; true when it is an atom
+    // record.
+    bool read_other_line(std::string_view line, atom_record& record);
+    void end_model(model_state how)
+    {
+        state_ = how;
+        limit_ = line_number_;
+    }
+    // Records may follow, up to line `bound` at the most.
+    void open_model(std::int64_t bound)
+    {
+        state_ = model_state::open;
+        bound_ = limit_ = bound;
     }
     // A line that is not an atom record: passed over, the end of the model,
     // or malformed. Kept out of line: the common record does not pay for it.
@@ -170,6 +187,8 @@ private:
     // after survey()).
     std::int64_t bound_ = std::numeric_limits<std::int64_t>::max();
     model_state state_ = model_state::open;
+    // bound_ while the model is open, the line where it ended once it has.
+    std::int64_t limit_ = bound_;
     std::int64_t models_seen_ = 0;  // MODEL records read
     std::int64_t model_ = 1;
     bool one_model_ = false;        // known to hold one model, read again for every frame

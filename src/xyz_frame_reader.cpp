@@ -8,8 +8,11 @@ namespace xyzlabel {
 
 xyz_frame_start xyz_frame_reader::begin(std::string_view line, std::optional<std::uint64_t> atoms)
 {
+    // The atom lines read so far are counted in.
+    line_number_ = line_number();
     ++frame_;
     counted_ = atoms.has_value();
+    count_line_start_ = counted_ ? '9' : 0;
     atoms_ = atoms.value_or(unending);
     atoms_left_ = atoms_;
     return {line, atoms, frame_};
@@ -28,8 +31,9 @@ std::optional<xyz_frame_start> xyz_frame_reader::first_frame()
 
 void xyz_frame_reader::check_not_count_line(std::string_view line)
 {
+    // The line is not one of the frame's atom lines.
     if (count_line_value(line))
-        throw run_failure(messages::truncated_frame(name_, frame_, atoms_ - atoms_left_, atoms_));
+        throw run_failure(messages::truncated_frame(name_, frame_, atoms_ - atoms_left_ - 1, atoms_));
 }
 
 void xyz_frame_reader::check_complete() const
@@ -41,6 +45,8 @@ void xyz_frame_reader::check_complete() const
 std::optional<xyz_frame_start> xyz_frame_reader::next_frame()
 {
     check_complete();
+    line_number_ = line_number();
+    atoms_ = atoms_left_ = 0;
     while (const auto line = reader_.next_line()) {
         ++line_number_;
         if (const auto atoms = count_line_value(*line))

@@ -48,25 +48,27 @@ public:
         return line;
     }
 
-    // The frame's next atom line; nothing once the frame has all its atom
-    // lines (nothing more is read then) or the file has ended.
-    std::optional<std::string_view> next_atom_line()
+    // The frame's next atom line, into `atom_line`; false once the frame has
+    // all its atom lines (nothing more is read then) or the file has ended.
+    bool next_atom_line(std::string_view& atom_line)
     {
         if (atoms_left_ == 0)
-            return std::nullopt;
-        auto line = reader_.next_line();
+            return false;
+        const auto line = reader_.next_line();
         if (!line) {
             check_complete();
-            return std::nullopt;
+            return false;
         }
-        ++line_number_;
+        --atoms_left_;
         // A line of a number alone carries no coordinates: in a counted
         // frame it can only be the next frame's count line, come early. The
-        // first byte settles almost every line.
-        if (counted_ && might_be_count_line(*line))
+        // first byte settles almost every line: a count line starts with a
+        // digit, a blank or a tab, all at most '9', an atom line mostly with
+        // a letter, above it.
+        if (static_cast<unsigned char>(line->front()) <= count_line_start_) [[unlikely]]
             check_not_count_line(*line);
-        --atoms_left_;
-        return line;
+        atom_line = *line;
+        return true;
     }
 
     // After the frame's atom lines: the next frame's count line, or nothing
@@ -77,17 +79,15 @@ public:
 
     // Set once a read ran into the end of the file, as line_reader::eof().
     bool at_end() const { return reader_.eof(); }
-    // The number of the last line read, counted from 1.
-    std::int64_t line_number() const { return line_number_; }
+    // The number of the last line read, counted from 1: the atom lines are
+    // counted by what is left of the frame.
+    std::int64_t line_number() const { return line_number_ + static_cast<std::int64_t>(atoms_ - atoms_left_); }
     // The frame being read, counted from 1.
     std::int64_t frame() const { return frame_; }
 
 private:
-    static bool might_be_count_line(std::string_view line)
-    {
-        const char first = line.front();
-        return simd::is_digit(first) || first == ' ' || first == '\t';
-    }
+    // A count line starts with a digit, a blank or a tab, all below '9'; an
+    // atom line mostly with a letter, above it.
     void check_not_count_line(std::string_view line);
     // Throws when a counted frame has not all its atom lines.
     void check_complete() const;
@@ -96,9 +96,13 @@ private:
     static constexpr std::uint64_t unending = std::numeric_limits<std::uint64_t>::max();
     line_reader& reader_;
     std::string_view name_;
+    // The number of the last line read before the frame's atom lines.
     std::int64_t line_number_ = 0;
     std::int64_t frame_ = 0;
     bool counted_ = false;
+    // The highest first byte a count line may have: '9', or none (0, and
+    // a NUL is no count line) where the frame takes every line.
+    unsigned char count_line_start_ = 0;
     std::uint64_t atoms_ = 0;
     std::uint64_t atoms_left_ = 0;
 };

@@ -256,13 +256,13 @@ TEST(write_atom_line, fields_copied_as_blocks_give_the_composed_label)
         "ATOM 1 " + std::string(17, 'a') + " R C 1\n",
         "ATOM 1 N R C " + std::string(99, '9'),
     };
+    // Coordinates of every size around the 64-byte block, that copied as one
+    // block among them.
+    const std::string coordinate_cases[] = {"\n", "  1.0 2.0 3.0\n", "-1.5", std::string(63, '7') + "\n",
+                                            std::string(64, '8'), std::string(64, '9') + "\n"};
     for (const std::string& record : records) {
         const padded_line line(record);
-        // Coordinates of every size around the 64-byte block, that copied as
-        // one block among them.
-        for (const std::string& coordinates :
-             {"\n"s, "  1.0 2.0 3.0\n"s, "-1.5"s, std::string(63, '7') + "\n", std::string(64, '8'),
-              std::string(64, '9') + "\n"}) {
+        for (const std::string& coordinates : coordinate_cases) {
             const padded_line xyz(coordinates);
             for (const std::size_t element_field : {2, 10}) {
                 const std::string written = written_fields_line(line.view, xyz.view, element_field, false);
