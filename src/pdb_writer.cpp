@@ -11,14 +11,40 @@
 #include "xyz_line_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <optional>
 
 namespace xyzlabel {
 
-xyz_coordinates_result format_xyz_coordinates(std::string_view coordinates,
-                                              char (&columns)[pdb_coordinates_width])
+namespace {
+
+// One coordinate token into its eight columns: the common spelling on the
+// fast path, any other by the rule of format_pdb_coordinate.
+[[gnu::always_inline]] inline xyz_coordinates_result format_token(std::string_view token, char* to)
+{
+    char column[pdb_coordinate_width];
+    if (format_common_coordinate(token, column)) {
+        std::memcpy(to, column, pdb_coordinate_width);
+        return {xyz_coordinates_kind::written, {}};
+    }
+    switch (format_pdb_coordinate(token, column)) {
+    case coordinate_format::written:
+        std::memcpy(to, column, pdb_coordinate_width);
+        break;
+    case coordinate_format::not_number:
+        return {xyz_coordinates_kind::not_number, token};
+    case coordinate_format::too_wide:
+        return {xyz_coordinates_kind::too_wide, token};
+    }
+    return {xyz_coordinates_kind::written, {}};
+}
+
+}  // namespace
+
+xyz_coordinates_result detail::format_xyz_coordinates_bytewise(std::string_view coordinates,
+                                                               char (&columns)[pdb_coordinates_width])
 {
     const char* p = coordinates.data();
     const char* const end = p + coordinates.size();
@@ -45,11 +71,59 @@ xyz_coordinates_result format_xyz_coordinates(std::string_view coordinates,
     return {xyz_coordinates_kind::written, {}};
 }
 
+xyz_coordinates_result format_xyz_coordinates(std::string_view coordinates,
+                                              char (&columns)[pdb_coordinates_width])
+{
+    // The token bounds from the white-space mask of the first 64 bytes,
+    // without a branch per byte: bit i of `tokens` for a byte of a token
+    // within the coordinates. Where the third token does not end within
+    // them, the bytewise rule decides.
+    constexpr std::size_t window = 64;
+    const char* const text = coordinates.data();
+    const std::size_t size = coordinates.size();
+    const std::uint64_t within = size >= window ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
+    const std::uint64_t tokens = ~simd::white_space<window>(text) & within;
+    std::uint64_t starts = tokens & ~(tokens << 1);
+    // The byte after each token that ends within the window.
+    std::uint64_t ends = ~tokens & (tokens << 1);
+    const int found = std::popcount(ends);
+    if (found < 3 && size >= window)
+        return detail::format_xyz_coordinates_bytewise(coordinates, columns);
+    // Each token is refused before a missing one is told, as the tokens
+    // are read in turn.
+    for (int k = 0; k < 3; ++k) {
+        if (k == found)
+            return {xyz_coordinates_kind::too_few, {}};
+        const auto start = static_cast<std::size_t>(std::countr_zero(starts));
+        const auto end = static_cast<std::size_t>(std::countr_zero(ends));
+        starts &= starts - 1;
+        ends &= ends - 1;
+        const xyz_coordinates_result result =
+            format_token({text + start, end - start}, columns + static_cast<std::size_t>(k) * pdb_coordinate_width);
+        if (result.kind != xyz_coordinates_kind::written)
+            return result;
+    }
+    return {xyz_coordinates_kind::written, {}};
+}
+
 void write_pdb_atom_record(output_writer& out, std::string_view line, std::size_t coordinates_at,
                            const char (&columns)[pdb_coordinates_width])
 {
     const std::size_t rest_at = coordinates_at + pdb_coordinates_width;
     const std::string_view rest = line.substr(rest_at);
+    // The common record, of 96 bytes or fewer, goes as one block of that
+    // many, its columns then written over: fixed copies instead of three
+    // chosen by their sizes.
+    constexpr std::size_t record_block = 96;
+    static_assert(record_block <= 32 + line_reader::readable_past_end);
+    if (line.size() <= record_block) {
+        if (char* const to = out.reserve(record_block)) {
+            std::memcpy(to, line.data(), record_block);
+            std::memcpy(to + coordinates_at, columns, pdb_coordinates_width);
+            out.commit(to + line.size());
+            return;
+        }
+    }
     if (char* const to = out.reserve(line.size())) {
         std::memcpy(to, line.data(), coordinates_at);
         std::memcpy(to + coordinates_at, columns, pdb_coordinates_width);
@@ -84,14 +158,10 @@ void pdb_form_writer::begin_frame(std::int64_t frame)
     model_line_due_ = layout_ == frame_layout::models;
 }
 
-void pdb_form_writer::open_model()
+void pdb_form_writer::write_model_line()
 {
-    // The first frame's header lines come before its first atom record;
-    // the MODEL line goes after them.
-    if (model_line_due_) {
-        model_line_due_ = false;
-        out_.write(pdb_model_line(static_cast<std::uint64_t>(frame_)));
-    }
+    model_line_due_ = false;
+    out_.write(pdb_model_line(static_cast<std::uint64_t>(frame_)));
 }
 
 void pdb_form_writer::end_frame()
@@ -172,10 +242,7 @@ frame_layout find_frame_layout(line_reader& xyz)
     if (count)
         atoms = count_line_value(without_byte_order_mark(*count));
     if (atoms && xyz.next_line()) {
-        std::uint64_t read = 0;
-        while (read < *atoms && xyz.next_line())
-            ++read;
-        if (read == *atoms) {
+        if (xyz.skip_lines(*atoms) == *atoms) {
             while (const auto line = xyz.next_line()) {
                 if (count_line_value(*line))
                     layout = frame_layout::models;

@@ -1,6 +1,7 @@
 #ifndef XYZLABEL_PDB_WRITER_H
 #define XYZLABEL_PDB_WRITER_H
 
+#include "line_reader.h"
 #include "pdb_coordinate.h"
 #include "pdb_record_reader.h"
 #include "pdb_records.h"
@@ -39,12 +40,24 @@ struct xyz_coordinates_result {
 // Writes the first three tokens of `coordinates` (an XYZ atom line after its
 // element field, as split_xyz_atom_line gives it) into `columns` as "%8.3f"
 // writes each (format_pdb_coordinate); tokens after the third are not read.
+// The 64 bytes after the start of `coordinates` must be readable, as they
+// are in a line_reader's line (line_reader::readable_past_end), whatever
+// its size: the token bounds are read from their byte mask.
 xyz_coordinates_result format_xyz_coordinates(std::string_view coordinates,
                                               char (&columns)[pdb_coordinates_width]);
 
+namespace detail {
+// The same one byte at a time, for any view: the reference that the tests
+// hold format_xyz_coordinates to, and where the third token ends past the
+// first 64 bytes.
+xyz_coordinates_result format_xyz_coordinates_bytewise(std::string_view coordinates,
+                                                       char (&columns)[pdb_coordinates_width]);
+}  // namespace detail
+
 // Writes the atom record `line` with the 24 columns from `coordinates_at`
 // (counted from 0) replaced by `columns`, every other byte as it was. The
-// line must reach past those columns, as a fixed-column record does.
+// line must reach past those columns, as a fixed-column record does, and be
+// readable 64 bytes past its end, as a line_reader's line is.
 void write_pdb_atom_record(output_writer& out, std::string_view line, std::size_t coordinates_at,
                            const char (&columns)[pdb_coordinates_width]);
 
@@ -101,8 +114,14 @@ private:
     // A line with a line feed, one added to a last line that has none: in
     // the model layout another line follows every line.
     void write_whole_line(std::string_view line);
-    // Writes the frame's MODEL line, once, before its first line of atoms.
-    void open_model();
+    // Writes the frame's MODEL line, once, before its first line of atoms:
+    // the first frame's header lines come before its first atom record.
+    void open_model()
+    {
+        if (model_line_due_) [[unlikely]]
+            write_model_line();
+    }
+    void write_model_line();
 
     output_writer& out_;
     const merge_settings& settings_;

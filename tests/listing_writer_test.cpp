@@ -2,6 +2,7 @@
 #include "listing_writer.h"
 #include "native_line_ends.h"
 #include "output_writer.h"
+#include "padded_line.h"
 #include "pdb_record_reader.h"
 #include "xyz_line_reader.h"
 
@@ -211,17 +212,7 @@ TEST(xyz_coordinates, random_lines_lose_no_token_after_the_element)
 static_assert(field_block <= line_reader::readable_past_end &&
               coordinates_block <= line_reader::readable_past_end);
 
-// A line held as a line reader holds it: readable_past_end bytes after it,
-// here bytes that no output may show, so that a block copied past a field's
-// end and not blanked again is seen.
-struct padded_line {
-    explicit padded_line(const std::string& line)
-        : storage(line + std::string(line_reader::readable_past_end, '#')), view(storage.data(), line.size())
-    {
-    }
-    std::string storage;
-    std::string_view view;
-};
+using testing::padded_line;
 
 std::string written_fields_line(std::string_view record, std::string_view coordinates, std::size_t element_field,
                                 bool by_label)

@@ -4,10 +4,13 @@
 #include "merge_loop.h"
 #include "native_line_ends.h"
 #include "output_writer.h"
+#include "padded_line.h"
 #include "run_failure.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -28,7 +31,8 @@ TEST_P(xyz_coordinates_table, takes_the_first_three_tokens)
 {
     const coordinates_case& c = GetParam();
     char columns[pdb_coordinates_width];
-    const xyz_coordinates_result result = format_xyz_coordinates(c.after_element, columns);
+    const testing::padded_line line{std::string(c.after_element)};
+    const xyz_coordinates_result result = format_xyz_coordinates(line.view, columns);
     ASSERT_EQ(result.kind, c.kind);
     if (c.kind == xyz_coordinates_kind::written) {
         EXPECT_EQ(std::string_view(columns, sizeof columns), c.expected);
@@ -51,8 +55,45 @@ INSTANTIATE_TEST_SUITE_P(
         coordinates_case{"\n", xyz_coordinates_kind::too_few, ""},
         coordinates_case{"", xyz_coordinates_kind::too_few, ""},
         coordinates_case{"1.0 abc 3.0\n", xyz_coordinates_kind::not_number, "abc"},
+        // Past the first 64 bytes.
+        coordinates_case{std::string_view("                                                            1.0 2.0 "
+                                          "3.0 4.0\n"),
+                         xyz_coordinates_kind::written, "   1.000   2.000   3.000"},
+        coordinates_case{std::string_view("                                                            1.0 2.0\n"),
+                         xyz_coordinates_kind::too_few, ""},
+        coordinates_case{std::string_view("1.0 2.0 -3.00000000000000000000000000000000000000000000000000000000001"),
+                         xyz_coordinates_kind::written, "   1.000   2.000  -3.000"},
         coordinates_case{"1.0 2.0 12345.678\n", xyz_coordinates_kind::too_wide, "12345.678"},
         coordinates_case{"1.0 -1000.0 3.0\n", xyz_coordinates_kind::too_wide, "-1000.0"}));
+
+// The token bounds read from the white-space mask against the bytewise
+// rule, on random lines of numbers, words and white space of every kind,
+// shorter and longer than the 64 bytes of the mask.
+TEST(format_xyz_coordinates, reads_the_tokens_as_the_bytewise_rule_does)
+{
+    std::mt19937 random(1215);
+    const auto pick = [&random](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+    const std::string pieces[] = {" ", "  ", "\t", "\r", "\v", "\f", "1.5", "-12.345678", "0.0005",
+                                  "9999.9995", "1e3", "x", "-", "12345678901234567890", "7", "\0"};
+    for (int round = 0; round < 100000; ++round) {
+        std::string text;
+        const int count = pick(40);
+        for (int i = 0; i < count; ++i)
+            text += pieces[pick(std::size(pieces))];
+        if (pick(2))
+            text += "\n";
+        const testing::padded_line line(text);
+        char fast[pdb_coordinates_width] = {}, bytewise[pdb_coordinates_width] = {};
+        const xyz_coordinates_result a = format_xyz_coordinates(line.view, fast);
+        const xyz_coordinates_result b = detail::format_xyz_coordinates_bytewise(line.view, bytewise);
+        ASSERT_EQ(a.kind, b.kind) << ::testing::PrintToString(text);
+        ASSERT_EQ(a.token, b.token) << ::testing::PrintToString(text);
+        if (a.kind == xyz_coordinates_kind::written) {
+            ASSERT_EQ(std::string_view(fast, sizeof fast), std::string_view(bytewise, sizeof bytewise))
+                << ::testing::PrintToString(text);
+        }
+    }
+}
 
 TEST(pdb_writer, replaces_only_the_coordinate_columns)
 {
@@ -68,12 +109,17 @@ TEST(pdb_writer, replaces_only_the_coordinate_columns)
         SCOPED_TRACE(buffer);
         string_sink sink;
         output_writer out(sink, buffer, line_end::lf);
-        write_pdb_atom_record(out, record, 30, fixed);
-        write_pdb_atom_record(out, shifted, 31, fixed);
+        write_pdb_atom_record(out, testing::padded_line(record).view, 30, fixed);
+        write_pdb_atom_record(out, testing::padded_line(shifted).view, 31, fixed);
+        // A record longer than the block copied whole.
+        const std::string long_record = record.substr(0, record.size() - 1) + std::string(40, 'x') + "\n";
+        write_pdb_atom_record(out, testing::padded_line(long_record).view, 30, fixed);
         out.flush();
         EXPECT_EQ(sink.text,
                   "ATOM      1  N   MET A   1      -1.000   2.500 100.125  1.00 20.00           N  \n"
-                  "ATOM  123456  N   MET A   1      -1.000   2.500 100.125  1.00 20.00           N\n");
+                  "ATOM  123456  N   MET A   1      -1.000   2.500 100.125  1.00 20.00           N\n"
+                  "ATOM      1  N   MET A   1      -1.000   2.500 100.125  1.00 20.00           N  " +
+                      std::string(40, 'x') + "\n");
     }
 }
 
