@@ -122,4 +122,39 @@ coordinate_format format_pdb_coordinate(std::string_view token, char (&column)[p
     return coordinate_format::written;
 }
 
+bool detail::format_common_coordinate_by_value(std::string_view token, std::size_t point,
+                                               char (&column)[pdb_coordinate_width])
+{
+    const std::size_t first = token.front() == '-';
+    unsigned whole = 0;
+    for (std::size_t at = first; at < point; ++at)
+        whole = whole * 10 + static_cast<unsigned>(token[at] - '0');
+    const auto decimal = [&](std::size_t place) {
+        const std::size_t at = point + place;
+        return at < token.size() ? static_cast<unsigned>(token[at] - '0') : 0u;
+    };
+    const unsigned thousandths =
+        whole * 1000 + decimal(1) * 100 + decimal(2) * 10 + decimal(3) + (decimal(4) >= 5 ? 1 : 0);
+    // Right-aligned in eight columns: the decimals, the point, the whole
+    // part's digits, the sign.
+    char text[pdb_coordinate_width];
+    std::size_t at = pdb_coordinate_width;
+    unsigned rest = thousandths;
+    for (int place = 0; place < 3; ++place, rest /= 10)
+        text[--at] = static_cast<char>('0' + rest % 10);
+    text[--at] = '.';
+    do {
+        if (at == first)
+            return false;
+        text[--at] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0);
+    if (first == 1)
+        text[--at] = '-';
+    while (at > 0)
+        text[--at] = ' ';
+    std::memcpy(column, text, pdb_coordinate_width);
+    return true;
+}
+
 }  // namespace xyzlabel

@@ -21,11 +21,13 @@ namespace xyzlabel {
 namespace {
 
 // One coordinate token into its eight columns: the common spelling on the
-// fast path, any other by the rule of format_pdb_coordinate.
-[[gnu::always_inline]] inline xyz_coordinates_result format_token(std::string_view token, char* to)
+// fast path, from the bits of its digits and full stops, any other by the
+// rule of format_pdb_coordinate.
+[[gnu::always_inline]] inline xyz_coordinates_result format_token(std::string_view token, std::uint64_t digits,
+                                                                  std::uint64_t points, char* to)
 {
     char column[pdb_coordinate_width];
-    if (format_common_coordinate(token, column)) {
+    if (detail::format_common_coordinate(token.data(), token.size(), digits, points, column)) {
         std::memcpy(to, column, pdb_coordinate_width);
         return {xyz_coordinates_kind::written, {}};
     }
@@ -39,6 +41,27 @@ namespace {
         return {xyz_coordinates_kind::too_wide, token};
     }
     return {xyz_coordinates_kind::written, {}};
+}
+
+// The white space, digits and full stops of 64 bytes, each block of 16
+// loaded once.
+struct coordinate_masks {
+    std::uint64_t white_space = 0;
+    std::uint64_t digits = 0;
+    std::uint64_t points = 0;
+};
+
+coordinate_masks masks_of(const char* text)
+{
+    coordinate_masks masks;
+    for (std::size_t block = 0; block < 4; ++block) {
+        const simd::block16 bytes = simd::load16(text + 16 * block);
+        const std::size_t shift = 16 * block;
+        masks.white_space |= std::uint64_t{simd::mask_of(simd::lanes_white_space(bytes))} << shift;
+        masks.digits |= std::uint64_t{simd::mask_of(simd::lanes_in_range(bytes, '0', '9'))} << shift;
+        masks.points |= std::uint64_t{simd::mask_of(simd::lanes_equal(bytes, '.'))} << shift;
+    }
+    return masks;
 }
 
 }  // namespace
@@ -82,11 +105,17 @@ xyz_coordinates_result format_xyz_coordinates(std::string_view coordinates,
     const char* const text = coordinates.data();
     const std::size_t size = coordinates.size();
     const std::uint64_t within = size >= window ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
-    const std::uint64_t tokens = ~simd::white_space<window>(text) & within;
+    const coordinate_masks masks = masks_of(text);
+    const std::uint64_t tokens = ~masks.white_space & within;
     std::uint64_t starts = tokens & ~(tokens << 1);
     // The byte after each token that ends within the window.
     std::uint64_t ends = ~tokens & (tokens << 1);
-    const int found = std::popcount(ends);
+    // How many tokens end within the window, up to three (a count of bits
+    // by clearing the lowest: the processor's own count is not in every
+    // x86-64).
+    int found = 0;
+    for (std::uint64_t rest = ends; rest != 0 && found < 3; rest &= rest - 1)
+        ++found;
     if (found < 3 && size >= window)
         return detail::format_xyz_coordinates_bytewise(coordinates, columns);
     // Each token is refused before a missing one is told, as the tokens
@@ -99,7 +128,8 @@ xyz_coordinates_result format_xyz_coordinates(std::string_view coordinates,
         starts &= starts - 1;
         ends &= ends - 1;
         const xyz_coordinates_result result =
-            format_token({text + start, end - start}, columns + static_cast<std::size_t>(k) * pdb_coordinate_width);
+            format_token({text + start, end - start}, masks.digits >> start, masks.points >> start,
+                         columns + static_cast<std::size_t>(k) * pdb_coordinate_width);
         if (result.kind != xyz_coordinates_kind::written)
             return result;
     }
