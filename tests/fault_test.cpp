@@ -539,9 +539,11 @@ INSTANTIATE_TEST_SUITE_P(
                    answers_through_a_pipe()},
         fault_case{"a byte order mark alone is no answer", molecule(), "\xef\xbb\xbf", first_prompt,
                    "Error: no file name given\n", 1, std::nullopt},
+        // The answer is empty, which names nothing, though ".xyz" and ".pdb"
+        // are there; with the mark in it, it would name "\xef\xbb\xbf.xyz".
         fault_case{"a byte order mark before an empty first answer",
                    [](const fs::path& folder) { lay_out_molecule(folder, "", xyz_text, pdb_text); },
-                   "\xef\xbb\xbf\nout\n", both_prompts, "", 0, std::pair{"out", listing}},
+                   "\xef\xbb\xbf\nout\n", first_prompt, "Error: no file name given\n", 1, std::nullopt},
         fault_case{"a byte order mark before the second answer is part of it", molecule(),
                    "mol\n\xef\xbb\xbfout\n", both_prompts, "", 0, std::pair{"\xef\xbb\xbfout", listing}},
         fault_case{"a byte order mark after a blank is part of the first answer", molecule(),
