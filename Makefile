@@ -1,6 +1,9 @@
 # Convenience targets over the CMake build. `make demo` and `make test` are
 # all a fresh checkout needs; only `make test` needs GoogleTest.
 
+# The build's own make says nothing of the folders it enters.
+MAKEFLAGS += --no-print-directory
+
 BUILD_DIR  ?= build
 BUILD_TYPE ?= Release
 CMAKE_ARGS ?=
@@ -34,7 +37,7 @@ test: build
 	    echo "Install it (Debian, Ubuntu: sudo apt-get install libgtest-dev) and run make test again." >&2; \
 	    exit 1; \
 	fi
-	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
+	@bash tests/run_tests.sh ctest $(BUILD_DIR) $(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the program run by the end-to-end tests included: any report (leaks too)

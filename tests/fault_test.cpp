@@ -202,7 +202,7 @@ auto windows_only(std::function<void(const fs::path&)> lay_out)
 {
     return [=](const fs::path& folder) {
         if (!running_on_windows())
-            GTEST_SKIP() << "a Windows case";
+            GTEST_SKIP() << "a Windows case (make test-windows runs it)";
         lay_out(folder);
     };
 }
@@ -1167,7 +1167,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(windows_devices, the_auxiliary_device_as_output_leaves_nothing_behind)
 {
     if (!running_on_windows())
-        GTEST_SKIP() << "a Windows case";
+        GTEST_SKIP() << "a Windows case (make test-windows runs it)";
     temp_folder folder;
     lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
     const folder_contents before = contents_of(folder.path());
@@ -1202,8 +1202,9 @@ class windows_held_file : public ::testing::TestWithParam<locked_case> {};
 TEST_P(windows_held_file, fails_and_leaves_the_files_as_expected)
 {
     const locked_case& c = GetParam();
+    // POSIX has no lock that stops an open or a read.
     if (!running_on_windows())
-        GTEST_SKIP() << "POSIX has no lock that stops an open or a read";
+        GTEST_SKIP() << "a Windows case (make test-windows runs it)";
     temp_folder folder;
     lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
     write_file(folder / "out", "kept");

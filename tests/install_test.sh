@@ -152,7 +152,7 @@ skip_example() {  # skip_example "DOCUMENT..." REASON: the script on standard in
     local script=$scratch/example.sh
     cat > "$script"
     shown_in "$1" "$script"
-    echo "note: $2; not run: $(tr '\n' ';' < "$script")" >&2
+    echo "note: $2: the documents' commands that need it were not run" >&2
 }
 if [ -x "$program" ]; then
     mkdir "$scratch/examples"
@@ -346,7 +346,7 @@ if [ -f "$page" ]; then
         grep -q "^NAME" "$scratch/page.txt" && grep -q "^DIAGNOSTICS" "$scratch/page.txt" ||
             fail "the rendered manual page lacks its sections"
     else
-        echo "note: man is not installed; the manual page was not rendered" >&2
+        echo "note: man is not installed (Debian package man-db): the manual page was not rendered" >&2
     fi
 fi
 
