@@ -31,6 +31,9 @@ demo: configure
 	@printf '$$ cat $(BUILD_DIR)/tripeptide.lab\n'
 	@cat $(BUILD_DIR)/tripeptide.lab
 
+# Quiet on success (tests/run_tests.sh): a line per test program, a line per
+# reason that tests were skipped for, every failed test in full; CTest's
+# whole report in BUILD_DIR/test.log.
 test: build
 	@if [ -e $(BUILD_DIR)/googletest_missing ]; then \
 	    echo "make test needs GoogleTest, which CMake did not find." >&2; \
@@ -184,8 +187,8 @@ test-windows: mingw-w64-check wine-check
 	mkdir -p "$(WINDOWS_DIR)/wine"
 	$(WINE_ENV) wineserver -p || true   # fails only when it runs already
 	$(WINE_ENV) wineboot -i >/dev/null 2>&1
-	status=0; $(WINE_ENV) ctest --test-dir $(WINDOWS_DIR) --output-on-failure \
-	    --parallel $(JOBS) --repeat until-pass:2 || status=$$?; \
+	status=0; $(WINE_ENV) bash tests/run_tests.sh ctest $(WINDOWS_DIR) $(JOBS) \
+	    --repeat until-pass:2 || status=$$?; \
 	$(WINE_ENV) wineserver -k; exit $$status
 
 # xyzlabel-<version>-win64.zip: the program, the README, the example and
