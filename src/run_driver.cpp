@@ -54,8 +54,8 @@ int show(std::string_view text)
 {
     if (write_text(standard_output, text))
         return 0;
-    // `xyzlabel --help | head -1`: ended as the listing ends for a reader
-    // that went away, quietly.
+    // A reader that went away before the text was taken ends the program as
+    // it ends the listing: quietly.
     if (reader_went_away())
         end_for_lost_reader();
     write_message(messages::cannot_write(standard_output_name));
