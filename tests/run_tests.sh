@@ -96,7 +96,9 @@ awk -v log_file="$shown_log" -v results="$results" -v status="$status" -v elapse
             key = suite SUBSEP reason
             if (!(key in reason_count)) reasons[++reason_total] = key
             reason_count[key]++
+            # The words of a test parameter after the name are left out.
             example[key] = name
+            sub(/  # GetParam\(\) = .*/, "", example[key])
         } else {
             failed[suite]++
             failures[++failure_count] = name

@@ -60,8 +60,8 @@ foreach(n IN ITEMS 1 2)
 endforeach()
 set_tests_properties("unit.windows_only/1" "unit.windows_only/2" PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
 add_test(NAME round_trip COMMAND bash \${CMAKE_CURRENT_SOURCE_DIR}/whole.sh pass)
-add_test(NAME round_trip_without_writers COMMAND bash \${CMAKE_CURRENT_SOURCE_DIR}/writers.sh skip)
-set_tests_properties(round_trip_without_writers PROPERTIES SKIP_RETURN_CODE 77)
+add_test(NAME "round_trip/without_writers  # GetParam() = no writer" COMMAND bash \${CMAKE_CURRENT_SOURCE_DIR}/writers.sh skip)
+set_tests_properties("round_trip/without_writers  # GetParam() = no writer" PROPERTIES SKIP_RETURN_CODE 77)
 if($1)
     add_test(NAME unit.fails COMMAND \${CMAKE_CURRENT_SOURCE_DIR}/unit.sh fail)
     add_test(NAME cannot_start COMMAND \${CMAKE_CURRENT_SOURCE_DIR}/no_such_program)
@@ -80,7 +80,7 @@ unit     3 passed, 2 skipped
 whole    passed: all 3 round trips as expected
 writers  1 skipped
 skipped: 2 tests of unit: a Windows case
-skipped: round_trip_without_writers (writers): no writer is installed; openbabel makes it run
+skipped: round_trip/without_writers (writers): no writer is installed; openbabel makes it run
 note: whole: gemmi is not installed
 
 EOF
