@@ -64,8 +64,9 @@ namespace detail {
 //   one model (read again from its start) otherwise (pdb_records).
 // - The record of a pair is read before its XYZ line, and a frame stops on
 //   the XYZ file's end-of-file indicator, which only a read that ran into
-//   the end sets: when the XYZ file's last line ends with a line feed, one
-//   PDB line past the last pair is still read, and checked.
+//   the end sets: when the XYZ file's last line ends with a line feed, the
+//   PDB file is still read on to its next atom record, and a malformed line
+//   before it is reported.
 // - An XYZ line that carries no coordinates drops its pair; with
 //   copies_records it is refused ("no three coordinates") while the model
 //   has records.
