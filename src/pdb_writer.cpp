@@ -51,10 +51,13 @@ struct coordinate_masks {
     std::uint64_t points = 0;
 };
 
-coordinate_masks masks_of(const char* text)
+coordinate_masks masks_of(const char* text, std::size_t size)
 {
     coordinate_masks masks;
-    for (std::size_t block = 0; block < 4; ++block) {
+    // The blocks the bytes reach, at most four: coordinates are mostly
+    // under 48 bytes.
+    const std::size_t blocks = size >= 48 ? 4 : size / 16 + 1;
+    for (std::size_t block = 0; block < blocks; ++block) {
         const simd::block16 bytes = simd::load16(text + 16 * block);
         const std::size_t shift = 16 * block;
         masks.white_space |= std::uint64_t{simd::mask_of(simd::lanes_white_space(bytes))} << shift;
@@ -105,23 +108,24 @@ xyz_coordinates_result format_xyz_coordinates(std::string_view coordinates,
     const char* const text = coordinates.data();
     const std::size_t size = coordinates.size();
     const std::uint64_t within = size >= window ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
-    const coordinate_masks masks = masks_of(text);
+    const coordinate_masks masks = masks_of(text, size);
     const std::uint64_t tokens = ~masks.white_space & within;
     std::uint64_t starts = tokens & ~(tokens << 1);
     // The byte after each token that ends within the window.
     std::uint64_t ends = ~tokens & (tokens << 1);
-    // How many tokens end within the window, up to three (a count of bits
-    // by clearing the lowest: the processor's own count is not in every
-    // x86-64).
-    int found = 0;
-    for (std::uint64_t rest = ends; rest != 0 && found < 3; rest &= rest - 1)
-        ++found;
-    if (found < 3 && size >= window)
-        return detail::format_xyz_coordinates_bytewise(coordinates, columns);
+    // Where the third token does not end within the window, the bytewise
+    // rule decides; shorter coordinates end within it, and so does every
+    // token that starts there.
+    if (size >= window) {
+        std::uint64_t third = ends & (ends - 1);
+        third &= third - 1;
+        if (third == 0)
+            return detail::format_xyz_coordinates_bytewise(coordinates, columns);
+    }
     // Each token is refused before a missing one is told, as the tokens
     // are read in turn.
-    for (int k = 0; k < 3; ++k) {
-        if (k == found)
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (starts == 0)
             return {xyz_coordinates_kind::too_few, {}};
         const auto start = static_cast<std::size_t>(std::countr_zero(starts));
         const auto end = static_cast<std::size_t>(std::countr_zero(ends));
@@ -129,7 +133,7 @@ xyz_coordinates_result format_xyz_coordinates(std::string_view coordinates,
         ends &= ends - 1;
         const xyz_coordinates_result result =
             format_token({text + start, end - start}, masks.digits >> start, masks.points >> start,
-                         columns + static_cast<std::size_t>(k) * pdb_coordinate_width);
+                         columns + k * pdb_coordinate_width);
         if (result.kind != xyz_coordinates_kind::written)
             return result;
     }
