@@ -75,7 +75,8 @@ public:
     explicit listing_writer(output_writer& out) : out_(out) {}
     void frame_line(std::string_view line) { out_.write(line); }
     void begin_frame(std::int64_t) {}
-    void pair(const xyz_atom_line& atom, const atom_record& record, std::int64_t)
+    template <typename Record>
+    void pair(const xyz_atom_line& atom, const Record& record, std::int64_t)
     {
         write_atom_line(out_, record.fields, atom.coordinates, atom.element_field);
     }

@@ -2,11 +2,12 @@
 #define XYZLABEL_MERGE_LOOP_H
 
 // The paired stream: the frames of the XYZ file (xyz_frame_reader) and the
-// atom records of the PDB file (pdb_records), read side by side, the k-th
-// atom line of each frame paired with the k-th atom record of the frame's
-// model. The rules of the pairing, the models and the element check live
-// here; what is written lives in the writers over the stream (the listing,
-// the PDB format), which never read a file.
+// atom records of the file of labels (a records reader: pdb_records for a
+// PDB file), read side by side, the k-th atom line of each frame paired with
+// the k-th atom record of the frame's model. The rules of the pairing, the
+// models and the element check live here; what is written lives in the
+// writers over the stream (the listing, the PDB format), which never read a
+// file.
 
 #include "elements.h"
 #include "messages.h"
@@ -36,13 +37,17 @@ struct merge_settings {
 namespace detail {
 [[noreturn]] void report_records_ran_out(const merge_settings& settings, std::int64_t xyz_line_number);
 [[noreturn]] void report_element_mismatch(const merge_settings& settings, const xyz_frame_reader& xyz,
-                                          std::string_view xyz_token, const atom_record& record);
+                                          std::string_view xyz_token, const pdb_atom_fields& fields,
+                                          std::int64_t record_line_number);
 [[noreturn]] void report_no_three_coordinates(const merge_settings& settings, std::int64_t xyz_line_number);
 [[noreturn]] void report_short_frame(const merge_settings& settings, std::int64_t frame, std::uint64_t atoms,
                                      std::uint64_t records, std::int64_t model);
 }  // namespace detail
 
-// Runs the paired stream into `writer`, frame by frame. A writer has:
+// Runs the paired stream into `writer`, frame by frame. A records reader
+// has pdb_records' members: its `record_type` (with the label fields as
+// `fields`, and `line_number`), next(), start_model(), rest_of_model(),
+// rest_of_file(), model_atoms(), model_number(). A writer has:
 //
 //   static constexpr bool copies_records;
 //       true for a writer that writes the PDB file itself with the frames'
@@ -55,7 +60,8 @@ namespace detail {
 //       is) and its title, as read;
 //   void begin_frame(std::int64_t frame);
 //       after them, once the frame's model is found;
-//   void pair(const xyz_atom_line& atom, const atom_record& record, std::int64_t xyz_line_number);
+//   void pair(const xyz_atom_line& atom, const Records::record_type& record,
+//             std::int64_t xyz_line_number);
 //       one pair, its elements checked;
 //   void end_frame();
 //
@@ -75,8 +81,8 @@ namespace detail {
 //   `check_elements`); the frame and model messages of xyz_frame_reader
 //   and pdb_records; with copies_records, a frame with fewer atoms than its
 //   model's records, and an XYZ file without a frame.
-template <typename Writer>
-void merge_frames(xyz_frame_reader& xyz, pdb_records& records, Writer& writer, const merge_settings& settings)
+template <typename Records, typename Writer>
+void merge_frames(xyz_frame_reader& xyz, Records& records, Writer& writer, const merge_settings& settings)
 {
     auto start = xyz.first_frame();
     if (!start) {
@@ -99,7 +105,7 @@ void merge_frames(xyz_frame_reader& xyz, pdb_records& records, Writer& writer, c
             writer.frame_line(*title);
         writer.begin_frame(start->frame);
 
-        atom_record record;
+        typename Records::record_type record;
         bool have_record = true;
         bool record_left = false;
         std::uint64_t pairs = 0;
@@ -121,7 +127,8 @@ void merge_frames(xyz_frame_reader& xyz, pdb_records& records, Writer& writer, c
             if (!have_record)
                 detail::report_records_ran_out(settings, xyz.line_number());
             if (settings.check_elements && !elements_agree(atom.element_token, record.fields))
-                detail::report_element_mismatch(settings, xyz, atom.element_token, record);
+                detail::report_element_mismatch(settings, xyz, atom.element_token, record.fields,
+                                                record.line_number);
             writer.pair(atom, record, xyz.line_number());
             ++pairs;
         }

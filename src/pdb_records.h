@@ -52,6 +52,8 @@ struct pdb_model_extent {
 // passed over (and handed to `other`, when given).
 class pdb_records {
 public:
+    using record_type = atom_record;
+
     struct settings {
         std::string_view pdb_name;
         std::string_view xyz_name;
