@@ -114,11 +114,8 @@ struct xyz_position {
                                           std::string_view xyz_token, std::int64_t pdb_line_number,
                                           const pdb_atom_fields& fields)
 {
-    // What the check compared the token with: the element columns, or the
-    // atom name that stands in for them.
-    const std::string_view compared = fields.element.empty() ? fields.atom_name : fields.element;
     throw run_failure(messages::element_mismatch(settings.xyz_name, xyz.line_number, xyz.frame, xyz_token,
-                                                 settings.pdb_name, pdb_line_number, compared));
+                                                 settings.pdb_name, pdb_line_number, compared_element(fields)));
 }
 
 // The count line that begins the next frame.

@@ -253,7 +253,7 @@ bool write_paired_record(std::string_view line, const pdb_atom_fields& fields, s
     if (settings.check_elements && !elements_agree(atom.element_token, fields))
         throw run_failure(messages::element_mismatch(settings.xyz_name, frames.line_number(), frames.frame(),
                                                      atom.element_token, settings.pdb_name, pdb_line_number,
-                                                     fields.element.empty() ? fields.atom_name : fields.element));
+                                                     compared_element(fields)));
     write_pdb_atom_record(out, line, fields.coordinates_at, columns);
     return true;
 }
