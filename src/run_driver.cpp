@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 #include "line_reader.h"
+#include "memory_reserve.h"
 #include "merge_loop.h"
 #include "messages.h"
 #include "output_writer.h"
@@ -364,6 +365,10 @@ unique_fd open_or_fail(file_system& files, const std::string& name, open_mode mo
 
 int run_xyzlabel(int argc, char** argv)
 {
+    if (!keep_memory_reserve()) {
+        write_message(messages::out_of_memory());
+        return 1;
+    }
     try {
         return run_xyzlabel(command_line_arguments(argc, argv));
     } catch (const std::bad_alloc&) {

@@ -832,36 +832,71 @@ TEST_P(limit_table, ends_with_its_message_and_keeps_what_was_written)
     check_run(limited);
 }
 
+// How the run starts: its arguments, its answers and its PDB file.
+struct start_case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string answers;
+    std::string pdb = pdb_text;
+};
+
+std::ostream& operator<<(std::ostream& os, const start_case& c) { return os << c.what; }
+
 // Memory that runs out while the run starts, at whatever step, must leave
 // no file that the run made: each limit here either lets the run through or
 // ends it with "out of memory" and the folder as it was. Some limits are
 // met after the output was created (both prompts shown), which is the case
-// that once left an empty output behind.
-TEST(limits, memory_that_runs_out_at_the_start_leaves_no_file_behind)
+// that once left an empty output behind. Below some limits the system
+// cannot load the program at all (status 127, its loader's message); above
+// them the program always tells the lack of memory itself: once, with the
+// C++ runtime's own memory for exceptions missing, it ended by
+// std::terminate ("terminate called without an active exception").
+class start_table : public ::testing::TestWithParam<start_case> {};
+
+TEST_P(start_table, memory_that_runs_out_at_the_start_leaves_no_file_behind)
 {
     if (running_on_windows())
         GTEST_SKIP() << "Windows has no address-space limit that a program inherits";
 #ifdef XYZLABEL_ADDRESS_SPACE_RESERVED
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
+    const start_case& start = GetParam();
+    int out_of_memory = 0;
     int out_of_memory_after_the_output = 0;
     for (std::uint64_t limit = 2 * 1024 * 1024; limit <= 16 * 1024 * 1024; limit += 64 * 1024) {
         temp_folder folder;
-        lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
+        lay_out_molecule(folder.path(), "mol", xyz_text, start.pdb);
         const folder_contents before = contents_of(folder.path());
         run_options options;
         options.address_space_limit = limit;
-        const run_result run = run_program(program, folder.path(), "mol\nout\n", options);
+        options.arguments = start.arguments;
+        const run_result run = run_program(program, folder.path(), start.answers, options);
+        ASSERT_EQ(run.signal, 0) << "at " << limit << ": " << run.err;
         if (run.status == 0)
             continue;
-        // Below some limits the program cannot be loaded, or the C++ runtime
-        // has no memory left to report with; whatever is said, no file stays.
         EXPECT_TRUE(contents_of(folder.path()) == before) << "a file was left behind at " << limit;
-        if (run.out == both_prompts && run.err == "Error: out of memory\n")
-            ++out_of_memory_after_the_output;
+        if (run.status == 127)
+            continue;
+        EXPECT_EQ(run.status, 1) << "at " << limit << ": " << run.err;
+        EXPECT_EQ(run.err, "Error: out of memory\n") << "at " << limit;
+        ++out_of_memory;
+        out_of_memory_after_the_output += run.out == both_prompts;
     }
-    EXPECT_GT(out_of_memory_after_the_output, 0) << "no limit was met after the output was opened";
+    EXPECT_GT(out_of_memory, 0) << "no limit was met by the program itself";
+    if (start.arguments.empty()) {
+        EXPECT_GT(out_of_memory_after_the_output, 0) << "no limit was met after the output was opened";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    limits, start_table,
+    ::testing::Values(start_case{"the dialogue", {}, "mol\nout\n"},
+                      start_case{"the names as arguments", {"mol", "out"}, ""},
+                      start_case{"the listing to standard output", {"mol", "-"}, ""},
+                      start_case{"the pdb format", {"-f", "pdb", "mol", "out"}, "",
+                                 "ATOM      1  N   MET A   1       1.000   2.000   3.000\n"
+                                 "ATOM      2  CA  MET A   1       4.000   5.000   6.000\n"}),
+    [](const ::testing::TestParamInfo<start_case>& info) { return name_from(info.param.what); });
 
 std::string limited_case_name(const ::testing::TestParamInfo<limited_case>& info)
 {
