@@ -1009,8 +1009,77 @@ INSTANTIATE_TEST_SUITE_P(
                                                       std::pair{"out", xyz_header + labelled("N.MET.1.A",
                                                                                              "   1.000   2.000   3.000\n")}},
                                            {"mol", "out"}),
-                            true, true, true}),
+                            true, true, true},
+        // The prompts are not the output: lost on a closed standard output,
+        // they cost the run nothing.
+        closed_streams_case{fault_case{"standard output closed at the prompts", molecule(), "mol\nout\n", "", "",
+                                       0, std::pair{"out", listing}},
+                            false, true, false},
+        // What the run sends to a closed standard output, or reads from a
+        // closed standard input, is not there: once the listing was lost
+        // with status 0, and the XYZ file taken as empty.
+        closed_streams_case{with_arguments(fault_case{"standard output closed and the listing sent there",
+                                                      molecule(), "", "", "Error: cannot write 'standard output'\n",
+                                                      1, std::nullopt},
+                                           {"mol", "-"}),
+                            false, true, false},
+        closed_streams_case{with_arguments(fault_case{"standard output closed and the help sent there", molecule(),
+                                                      "", "", "Error: cannot write 'standard output'\n", 1,
+                                                      std::nullopt},
+                                           {"--help"}),
+                            false, true, false},
+        closed_streams_case{with_arguments(fault_case{"standard input closed and the XYZ file read from it",
+                                                      molecule(), "", "", "Error: cannot read 'standard input'\n", 1,
+                                                      std::nullopt},
+                                           {"-x", "-", "-p", "mol.pdb", "out"}),
+                            true, false, false},
+        closed_streams_case{with_arguments(fault_case{"standard input closed and the PDB file read from it",
+                                                      molecule(), "", "", "Error: cannot read 'standard input'\n", 1,
+                                                      std::nullopt},
+                                           {"-p", "-", "mol", "out"}),
+                            true, false, false}),
     [](const ::testing::TestParamInfo<closed_streams_case>& info) { return name_from(info.param.run.what); });
+
+// --- Standard error into an input -----------------------------------------------
+
+// Standard error appended to a file (`2>> NAME`) that is one of the run's
+// inputs: a message would change a file the run only reads, so none is
+// written there, and the status alone tells the failure. Each row's file is
+// left as it was; another file takes the message as ever.
+fault_case errors_into(fault_case c, std::string file, std::vector<std::string> arguments = {})
+{
+    c.options.errors_to = std::move(file);
+    c.options.arguments = std::move(arguments);
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    errors_into_an_input, fault_table,
+    ::testing::Values(
+        errors_into(fault_case{"the PDB file, and a malformed line in it",
+                               molecule(xyz_text, pdb_record + "BOGUS\n"), "", "", "", 1,
+                               std::pair{"out", xyz_header + labelled("N.MET.1.A", "   1.000   2.000   3.000\n")}},
+                    "mol.pdb", {"mol", "out"}),
+        errors_into(fault_case{"the XYZ file, named by its option, and an output that is an input", molecule(), "",
+                               "", "", 1, std::nullopt},
+                    "mol.xyz", {"-x", "mol.xyz", "-p", "mol.pdb", "mol.pdb"}),
+        // The PDB file is named, not yet opened, when the XYZ file is missing.
+        errors_into(fault_case{"the PDB file, and the XYZ file missing",
+                               [](const fs::path& folder) { write_file(folder / "mol.pdb", pdb_text); }, "", "", "",
+                               1, std::nullopt},
+                    "mol.pdb", {"mol", "out"}),
+        errors_into(fault_case{"the XYZ file read from standard input, and a malformed PDB line",
+                               molecule(xyz_text, pdb_record + "BOGUS\n"), "", "", "", 1,
+                               std::pair{"out", xyz_header + labelled("N.MET.1.A", "   1.000   2.000   3.000\n")},
+                               answers_in("mol.xyz")},
+                    "mol.xyz", {"-x", "-", "-p", "mol.pdb", "out"}),
+        errors_into(fault_case{"the file of the answers", molecule(), "nothing\nout\n", first_prompt, "", 1,
+                               std::nullopt, answers_in("answers")},
+                    "answers"),
+        errors_into(fault_case{"another file takes the message", molecule(), "nothing\nout\n", first_prompt, "", 1,
+                               std::pair{"log", "Error: cannot open 'nothing.xyz' for reading\n"}},
+                    "log")),
+    case_name);
 
 // --- Standard output and standard error on a terminal --------------------------
 
