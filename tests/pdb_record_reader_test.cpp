@@ -273,8 +273,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "HETATM 9876  O   HOH W1000      -1.500   2.250 \0 3.000\n"s, "O.HOH.W1000."},
         record_case{"a NUL byte before the atom name", "ATOM   \0  1  N   SER A   4      17.166  -7.606  -4.933\n"s,
                     "(malformed)"},
-        record_case{"two decimals instead of three",
-                    "ATOM      1  N   SER A   4      17.16   -7.60   -4.93  1.00 20.00\n", "N.SER.4.A"},
         record_case{"a coordinate with a blank inside",
                     "ATOM      1  N   SER     4      17 166  -7.606  -4.933  1.00 20.00\n", "N.SER.17.4"},
         record_case{"ATOM in lower case", "atom      1  N   SER     4      17.166  -7.606  -4.933\n",
@@ -442,6 +440,10 @@ INSTANTIATE_TEST_SUITE_P(
         record_case{"a four-digit residue number next to its chain, no leading zero",  // O.HOH.W1000.
                     "HETATM 9876  O   HOH W1000       -.500   2.250    .000  1.00 20.00           O\n",
                     "O.HOH.1000.W"},
+        record_case{"two decimals, right-aligned",  // CA.ALYS.26.I
+                    "ATOM      2  CA ALYS I  26       17.16   -7.60   -4.93  0.50 20.00\n", "CA.LYS.26.I"},
+        record_case{"two decimals ending before the columns do: read as tokens",
+                    "ATOM      2  CA ALYS I  26      17.16   -7.60   -4.93   0.50 20.00\n", "CA.ALYS.26.I"},
         record_case{"a blank chain, one decimal",  // N.SER.17.2.4
                     "ATOM      1  N   SER     4        17.2    -7.6    -4.9  1.00 20.00           N\n",
                     "N.SER.4."},
