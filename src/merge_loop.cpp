@@ -13,11 +13,8 @@ void report_element_mismatch(const merge_settings& settings, const xyz_frame_rea
                              std::string_view xyz_token, const pdb_atom_fields& fields,
                              std::int64_t record_line_number)
 {
-    // What the check compared the token with: the element columns, or the
-    // atom name that stands in for them.
-    const std::string_view compared = fields.element.empty() ? fields.atom_name : fields.element;
     throw run_failure(messages::element_mismatch(settings.xyz_name, xyz.line_number(), xyz.frame(), xyz_token,
-                                                 settings.pdb_name, record_line_number, compared));
+                                                 settings.pdb_name, record_line_number, compared_element(fields)));
 }
 
 void report_no_three_coordinates(const merge_settings& settings, std::int64_t xyz_line_number)

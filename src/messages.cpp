@@ -90,7 +90,7 @@ std::string cannot_read(std::string_view name) { return "Error: cannot read " + 
 
 std::string cannot_write(std::string_view name) { return "Error: cannot write " + quoted(name) + "\n"; }
 
-std::string out_of_memory() { return "Error: out of memory\n"; }
+std::string_view out_of_memory() { return "Error: out of memory\n"; }
 
 std::string malformed_pdb_line(std::int64_t line_number)
 {

@@ -38,7 +38,8 @@ std::string standard_output_is_an_input();
 std::string output_exists(std::string_view name);
 std::string cannot_read(std::string_view name);
 std::string cannot_write(std::string_view name);
-std::string out_of_memory();
+// A constant text, so that telling it takes no memory.
+std::string_view out_of_memory();
 
 // The merge. A malformed PDB line is told by its heading, then the line as
 // read and a line feed (run_failure holds the line).

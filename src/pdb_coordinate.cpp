@@ -18,9 +18,16 @@ struct decimal_digits {
     std::int64_t point = 0;
 };
 
-// The exponent's magnitude is capped: any value past it is far too wide, or
-// rounds to zero, all the same.
-constexpr std::int64_t exponent_cap = 1'000'000;
+// The decimal point's position is the count of the whole part's digits
+// (less the zeros that open the fraction, where the whole part is zero)
+// plus the exponent. A token is shorter than longest_token, and an
+// exponent's magnitude stops growing once it reaches exponent_limit: a
+// position that far from the digits puts every digit past the eight
+// columns or below the third decimal, and the sum cannot overflow.
+constexpr std::uint64_t longest_token = std::uint64_t{1} << 58;
+constexpr std::int64_t exponent_limit = std::int64_t{1} << 59;
+static_assert(exponent_limit - static_cast<std::int64_t>(longest_token) > 8);
+static_assert(exponent_limit <= (INT64_MAX - 9) / 10 - static_cast<std::int64_t>(longest_token));
 
 bool parse_decimal(std::string_view token, decimal_digits& number)
 {
@@ -48,8 +55,10 @@ bool parse_decimal(std::string_view token, decimal_digits& number)
             negative_exponent = token[at++] == '-';
         if (at == token.size() || !is_digit(token[at]))
             return false;
-        for (; at < token.size() && is_digit(token[at]); ++at)
-            exponent = exponent >= exponent_cap ? exponent_cap : exponent * 10 + (token[at] - '0');
+        for (; at < token.size() && is_digit(token[at]); ++at) {
+            if (exponent < exponent_limit)
+                exponent = exponent * 10 + (token[at] - '0');
+        }
         if (negative_exponent)
             exponent = -exponent;
     }
@@ -76,6 +85,10 @@ bool parse_decimal(std::string_view token, decimal_digits& number)
 
 coordinate_format format_pdb_coordinate(std::string_view token, char (&column)[pdb_coordinate_width])
 {
+    // No memory holds a token this long; refused all the same, so that the
+    // position of its point is known not to overflow.
+    if (static_cast<std::uint64_t>(token.size()) >= longest_token)
+        return coordinate_format::too_wide;
     decimal_digits number;
     if (!parse_decimal(token, number))
         return coordinate_format::not_number;

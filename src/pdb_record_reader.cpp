@@ -181,6 +181,33 @@ bool is_fixed_column_coordinate(const char* text)
     return at == 3;
 }
 
+// A right-aligned decimal number in eight characters: blanks, an optional
+// sign, digits, a full stop and digits, at least one digit on either side
+// of the stop taken together, the last character a digit or the stop. Read
+// from the right, where such a number ends.
+bool is_decimal_column(const char* text)
+{
+    std::size_t at = coordinate_width;
+    std::size_t digits = 0;
+    while (at > 0 && is_digit(text[at - 1])) {
+        --at;
+        ++digits;
+    }
+    if (at == 0 || text[--at] != '.')
+        return false;
+    while (at > 0 && is_digit(text[at - 1])) {
+        --at;
+        ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (at > 0 && (text[at - 1] == '-' || text[at - 1] == '+'))
+        --at;
+    while (at > 0 && text[at - 1] == ' ')
+        --at;
+    return at == 0;
+}
+
 // Columns [first, first + width) of a fixed-column record, counted from 1,
 // without leading and trailing blanks.
 std::string_view column_field(std::string_view line, std::size_t first, std::size_t width)
@@ -218,7 +245,7 @@ bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
     return true;
 }
 
-bool read_shifted_columns(std::string_view line, pdb_atom_fields& fields)
+bool read_decimal_columns(std::string_view line, pdb_atom_fields& fields)
 {
     constexpr std::size_t serial_start = 6, serial_width = 5;
     if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
@@ -226,13 +253,12 @@ bool read_shifted_columns(std::string_view line, pdb_atom_fields& fields)
     std::size_t serial_end = serial_start;
     while (serial_end < line.size() && is_digit(line[serial_end]))
         ++serial_end;
-    if (serial_end - serial_start <= serial_width)
-        return false;
-    const std::size_t shift = serial_end - serial_start - serial_width;
+    const std::size_t serial_digits = serial_end - serial_start;
+    const std::size_t shift = serial_digits > serial_width ? serial_digits - serial_width : 0;
     if (line.size() < fixed_record_length + shift)
         return false;
     for (std::size_t at = coordinates_offset; at < fixed_record_length; at += coordinate_width) {
-        if (!is_fixed_column_coordinate(line.data() + at + shift))
+        if (!is_decimal_column(line.data() + at + shift))
             return false;
     }
     // The digits and the coordinates hold no NUL byte; one between them
@@ -245,6 +271,53 @@ bool read_shifted_columns(std::string_view line, pdb_atom_fields& fields)
     fields.residue_seq = column_field(line, 23 + shift, 5);
     fields.element = detail::element_columns(line, 76 + shift);
     fields.coordinates_at = coordinates_offset + shift;
+    return true;
+}
+
+namespace {
+
+// A decimal number as the columns may hold it, written from the left.
+bool is_decimal_number_bytewise(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+        text.remove_prefix(1);
+    const std::size_t stop = text.find('.');
+    if (stop == std::string_view::npos || text.size() == 1)
+        return false;
+    const std::string_view whole = text.substr(0, stop);
+    const std::string_view fraction = text.substr(stop + 1);
+    return std::ranges::all_of(whole, is_digit) && std::ranges::all_of(fraction, is_digit);
+}
+
+}  // namespace
+
+bool read_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
+{
+    if (read_fixed_columns_bytewise(line, fields))
+        return true;
+    if (line.size() < fixed_record_length || (line.substr(0, 6) != "ATOM  " && line.substr(0, 6) != "HETATM"))
+        return false;
+    // The columns move right by the digits of a serial past five; a line of
+    // digits to its end holds no coordinates.
+    const std::size_t digits = line.substr(6).find_first_not_of("0123456789");
+    if (digits == std::string_view::npos)
+        return false;
+    const std::size_t shift = digits > 5 ? digits - 5 : 0;
+    const std::string_view before_coordinates = line.substr(0, 30 + shift);
+    if (line.size() < 54 + shift || before_coordinates.find('\0') != std::string_view::npos)
+        return false;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!is_decimal_number_bytewise(line.substr(30 + shift + 8 * k, 8)))
+            return false;
+    }
+    fields.atom_name = column_field(line, 13 + shift, 4);
+    fields.residue_name = column_field(line, 18 + shift, 4);
+    fields.chain_id = column_field(line, 22 + shift, 1);
+    fields.residue_seq = column_field(line, 23 + shift, 5);
+    fields.element = element_columns(line, 76 + shift);
+    fields.coordinates_at = 30 + shift;
     return true;
 }
 
@@ -265,7 +338,7 @@ bool starts_with_atom_token(std::string_view line)
 
 pdb_line_kind detail::read_other_pdb_line(std::string_view line, pdb_atom_fields& fields)
 {
-    if (detail::read_shifted_columns(line, fields))
+    if (detail::read_decimal_columns(line, fields))
         return pdb_line_kind::atom;
     if (const std::string_view name = record_name(line);
         std::ranges::binary_search(other_record_names, name))

@@ -56,16 +56,22 @@ enum class pdb_line_kind {
 // - A fixed-column atom record is read by its columns: columns 1-6 are
 //   "ATOM  " or "HETATM", the line has at least 54 characters before its
 //   line end or a NUL byte, and columns 31-38, 39-46 and 47-54 each hold a
-//   coordinate as "%8.3f" writes it. The fields are columns 13-16 (atom
-//   name), 18-21 (residue name), 22 (chain) and 23-27 (residue number with
-//   its insertion code), each without its leading and trailing blanks; any
-//   of them may be empty (a blank chain). The alternate location (column
-//   17) and the serial are not read.
+//   coordinate: a decimal number right-aligned in its eight columns, which
+//   is blanks, an optional sign (- or +), digits, a full stop and digits,
+//   with at least one digit ("  -1.500", "    .800", "   -.020", "12.34567",
+//   "     12."). The fields are columns 13-16 (atom name), 18-21 (residue
+//   name), 22 (chain) and 23-27 (residue number with its insertion code),
+//   each without its leading and trailing blanks; any of them may be empty
+//   (a blank chain). The alternate location (column 17) and the serial are
+//   not read.
 // - A shifted fixed-column record: columns 1-6 are "ATOM  " or "HETATM" and
 //   the serial, a run of digits from column 7, has k > 5 digits (writers
 //   that give serials past 99,999 six digits push every later column
 //   right). It is read as above with every column from 12 on moved k - 5
 //   to the right, when its coordinate columns so moved pass the same test.
+//   Its columns unmoved are still read when they hold coordinates as
+//   "%8.3f" writes them (blanks, an optional minus, digits, a full stop and
+//   three digits), as a serial of six digits that keeps the columns gives.
 // - A blank line (only white space) is passed over.
 // - A line whose record name (its first six characters after any leading
 //   white space, up to the first white space, the line end or a NUL byte)
@@ -90,14 +96,22 @@ std::string_view record_name(std::string_view line);
 std::string_view segment_identifier(std::string_view line, const pdb_atom_fields& fields);
 
 namespace detail {
-// When `line` is a fixed-column atom record (see read_pdb_line), stores its
-// fields and returns true. The first reads the line one byte at a time; the
-// second, which read_pdb_line uses, from the byte masks of simd_masks.h
-// (below). Both are here so that the tests hold them to the same cases.
+// When the coordinate columns of `line` (31-54, not moved) hold numbers as
+// "%8.3f" writes them, stores its fields and returns true: the common
+// record, which read_pdb_line reads first. The first reads the line one
+// byte at a time; the second, which read_pdb_line uses, from the byte masks
+// of simd_masks.h (below). Both are here so that the tests hold them to the
+// same cases.
 bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields);
-// When `line` is a shifted fixed-column record (see read_pdb_line), stores
-// its fields and returns true.
-bool read_shifted_columns(std::string_view line, pdb_atom_fields& fields);
+// When `line` is a fixed-column record with any decimal numbers in its
+// coordinate columns, moved as its serial says, stores its fields and
+// returns true: what read_pdb_line reads of a record that is not the
+// common one, kept out of its fast path.
+bool read_decimal_columns(std::string_view line, pdb_atom_fields& fields);
+// The whole column rule of read_pdb_line (both kinds of fixed-column
+// record above), written one byte at a time from the left: the reference
+// that read_fixed_columns and read_decimal_columns together are held to.
+bool read_columns_bytewise(std::string_view line, pdb_atom_fields& fields);
 
 // parse_pdb_atom_line's rule one byte at a time, for any line. Where the
 // line's first 32 bytes hold its first six tokens and no NUL,

@@ -835,36 +835,71 @@ TEST_P(limit_table, ends_with_its_message_and_keeps_what_was_written)
     check_run(limited);
 }
 
+// How the run starts: its arguments, its answers and its PDB file.
+struct start_case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string answers;
+    std::string pdb = pdb_text;
+};
+
+std::ostream& operator<<(std::ostream& os, const start_case& c) { return os << c.what; }
+
 // Memory that runs out while the run starts, at whatever step, must leave
 // no file that the run made: each limit here either lets the run through or
 // ends it with "out of memory" and the folder as it was. Some limits are
 // met after the output was created (both prompts shown), which is the case
-// that once left an empty output behind.
-TEST(limits, memory_that_runs_out_at_the_start_leaves_no_file_behind)
+// that once left an empty output behind. Below some limits the system
+// cannot load the program at all (status 127, its loader's message); above
+// them the program always tells the lack of memory itself: once, with the
+// C++ runtime's own memory for exceptions missing, it ended by
+// std::terminate ("terminate called without an active exception").
+class start_table : public ::testing::TestWithParam<start_case> {};
+
+TEST_P(start_table, memory_that_runs_out_at_the_start_leaves_no_file_behind)
 {
     if (running_on_windows())
         GTEST_SKIP() << "Windows has no address-space limit that a program inherits";
 #ifdef XYZLABEL_ADDRESS_SPACE_RESERVED
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
+    const start_case& start = GetParam();
+    int out_of_memory = 0;
     int out_of_memory_after_the_output = 0;
     for (std::uint64_t limit = 2 * 1024 * 1024; limit <= 16 * 1024 * 1024; limit += 64 * 1024) {
         temp_folder folder;
-        lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
+        lay_out_molecule(folder.path(), "mol", xyz_text, start.pdb);
         const folder_contents before = contents_of(folder.path());
         run_options options;
         options.address_space_limit = limit;
-        const run_result run = run_program(program, folder.path(), "mol\nout\n", options);
+        options.arguments = start.arguments;
+        const run_result run = run_program(program, folder.path(), start.answers, options);
+        ASSERT_EQ(run.signal, 0) << "at " << limit << ": " << run.err;
         if (run.status == 0)
             continue;
-        // Below some limits the program cannot be loaded, or the C++ runtime
-        // has no memory left to report with; whatever is said, no file stays.
         EXPECT_TRUE(contents_of(folder.path()) == before) << "a file was left behind at " << limit;
-        if (run.out == both_prompts && run.err == "Error: out of memory\n")
-            ++out_of_memory_after_the_output;
+        if (run.status == 127)
+            continue;
+        EXPECT_EQ(run.status, 1) << "at " << limit << ": " << run.err;
+        EXPECT_EQ(run.err, "Error: out of memory\n") << "at " << limit;
+        ++out_of_memory;
+        out_of_memory_after_the_output += run.out == both_prompts;
     }
-    EXPECT_GT(out_of_memory_after_the_output, 0) << "no limit was met after the output was opened";
+    EXPECT_GT(out_of_memory, 0) << "no limit was met by the program itself";
+    if (start.arguments.empty()) {
+        EXPECT_GT(out_of_memory_after_the_output, 0) << "no limit was met after the output was opened";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    limits, start_table,
+    ::testing::Values(start_case{"the dialogue", {}, "mol\nout\n"},
+                      start_case{"the names as arguments", {"mol", "out"}, ""},
+                      start_case{"the listing to standard output", {"mol", "-"}, ""},
+                      start_case{"the pdb format", {"-f", "pdb", "mol", "out"}, "",
+                                 "ATOM      1  N   MET A   1       1.000   2.000   3.000\n"
+                                 "ATOM      2  CA  MET A   1       4.000   5.000   6.000\n"}),
+    [](const ::testing::TestParamInfo<start_case>& info) { return name_from(info.param.what); });
 
 std::string limited_case_name(const ::testing::TestParamInfo<limited_case>& info)
 {
@@ -977,8 +1012,77 @@ INSTANTIATE_TEST_SUITE_P(
                                                       std::pair{"out", xyz_header + labelled("N.MET.1.A",
                                                                                              "   1.000   2.000   3.000\n")}},
                                            {"mol", "out"}),
-                            true, true, true}),
+                            true, true, true},
+        // The prompts are not the output: lost on a closed standard output,
+        // they cost the run nothing.
+        closed_streams_case{fault_case{"standard output closed at the prompts", molecule(), "mol\nout\n", "", "",
+                                       0, std::pair{"out", listing}},
+                            false, true, false},
+        // What the run sends to a closed standard output, or reads from a
+        // closed standard input, is not there: once the listing was lost
+        // with status 0, and the XYZ file taken as empty.
+        closed_streams_case{with_arguments(fault_case{"standard output closed and the listing sent there",
+                                                      molecule(), "", "", "Error: cannot write 'standard output'\n",
+                                                      1, std::nullopt},
+                                           {"mol", "-"}),
+                            false, true, false},
+        closed_streams_case{with_arguments(fault_case{"standard output closed and the help sent there", molecule(),
+                                                      "", "", "Error: cannot write 'standard output'\n", 1,
+                                                      std::nullopt},
+                                           {"--help"}),
+                            false, true, false},
+        closed_streams_case{with_arguments(fault_case{"standard input closed and the XYZ file read from it",
+                                                      molecule(), "", "", "Error: cannot read 'standard input'\n", 1,
+                                                      std::nullopt},
+                                           {"-x", "-", "-p", "mol.pdb", "out"}),
+                            true, false, false},
+        closed_streams_case{with_arguments(fault_case{"standard input closed and the PDB file read from it",
+                                                      molecule(), "", "", "Error: cannot read 'standard input'\n", 1,
+                                                      std::nullopt},
+                                           {"-p", "-", "mol", "out"}),
+                            true, false, false}),
     [](const ::testing::TestParamInfo<closed_streams_case>& info) { return name_from(info.param.run.what); });
+
+// --- Standard error into an input -----------------------------------------------
+
+// Standard error appended to a file (`2>> NAME`) that is one of the run's
+// inputs: a message would change a file the run only reads, so none is
+// written there, and the status alone tells the failure. Each row's file is
+// left as it was; another file takes the message as ever.
+fault_case errors_into(fault_case c, std::string file, std::vector<std::string> arguments = {})
+{
+    c.options.errors_to = std::move(file);
+    c.options.arguments = std::move(arguments);
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    errors_into_an_input, fault_table,
+    ::testing::Values(
+        errors_into(fault_case{"the PDB file, and a malformed line in it",
+                               molecule(xyz_text, pdb_record + "BOGUS\n"), "", "", "", 1,
+                               std::pair{"out", xyz_header + labelled("N.MET.1.A", "   1.000   2.000   3.000\n")}},
+                    "mol.pdb", {"mol", "out"}),
+        errors_into(fault_case{"the XYZ file, named by its option, and an output that is an input", molecule(), "",
+                               "", "", 1, std::nullopt},
+                    "mol.xyz", {"-x", "mol.xyz", "-p", "mol.pdb", "mol.pdb"}),
+        // The PDB file is named, not yet opened, when the XYZ file is missing.
+        errors_into(fault_case{"the PDB file, and the XYZ file missing",
+                               [](const fs::path& folder) { write_file(folder / "mol.pdb", pdb_text); }, "", "", "",
+                               1, std::nullopt},
+                    "mol.pdb", {"mol", "out"}),
+        errors_into(fault_case{"the XYZ file read from standard input, and a malformed PDB line",
+                               molecule(xyz_text, pdb_record + "BOGUS\n"), "", "", "", 1,
+                               std::pair{"out", xyz_header + labelled("N.MET.1.A", "   1.000   2.000   3.000\n")},
+                               answers_in("mol.xyz")},
+                    "mol.xyz", {"-x", "-", "-p", "mol.pdb", "out"}),
+        errors_into(fault_case{"the file of the answers", molecule(), "nothing\nout\n", first_prompt, "", 1,
+                               std::nullopt, answers_in("answers")},
+                    "answers"),
+        errors_into(fault_case{"another file takes the message", molecule(), "nothing\nout\n", first_prompt, "", 1,
+                               std::pair{"log", "Error: cannot open 'nothing.xyz' for reading\n"}},
+                    "log")),
+    case_name);
 
 // --- Standard output and standard error on a terminal --------------------------
 

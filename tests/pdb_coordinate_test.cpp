@@ -71,6 +71,49 @@ INSTANTIATE_TEST_SUITE_P(
         coordinate_case{"inf", not_number, ""}, coordinate_case{"1,5", not_number, ""},
         coordinate_case{"0x10", not_number, ""}, coordinate_case{"1.0d0", not_number, ""}));
 
+// Tokens of a million digits and exponents of any length: the decimal
+// point lands where the digits and the exponent put it, however far, so the
+// column is exact or the number refused.
+TEST(pdb_coordinate, places_the_point_exactly_whatever_the_length_and_exponent)
+{
+    const std::string million_zeros(1'000'000, '0');
+    const std::string ten_million_zeros(10'000'000, '0');
+    const std::string nines(30, '9');
+    struct long_case {
+        const char* what;
+        std::string token;
+        coordinate_format expected;
+        std::string_view column;
+    };
+    const long_case cases[] = {
+        {"a million trailing zeros and an eight-digit exponent", "1" + million_zeros + "e-10000000", written,
+         "   0.000"},
+        {"a million trailing zeros and an exponent that brings them back", "1" + million_zeros + "e-999998", written,
+         " 100.000"},
+        {"ten million zeros after the point and an eight-digit exponent", "0." + ten_million_zeros + "1e10000001",
+         written, "   1.000"},
+        {"a million zeros after the point and a seven-digit exponent", "-0." + million_zeros + "5e1000003", written,
+         "-500.000"},
+        {"a million zeros after the point, a tie rounded up", "0." + million_zeros + "45e+999998", written, "   0.005"},
+        {"a million zeros after the point, no exponent", "0." + million_zeros + "9", written, "   0.000"},
+        {"a million digits before the point", "1" + million_zeros + ".5", too_wide, ""},
+        {"a million zeros before the digits", million_zeros + "12.5", written, "  12.500"},
+        {"a thirty-digit exponent", "1e" + nines, too_wide, ""},
+        {"a thirty-digit negative exponent", "-1e-" + nines, written, "  -0.000"},
+        {"zero with a thirty-digit exponent", "0.000e" + nines, written, "   0.000"},
+        {"an exponent after a million zeros of its own", "2.5e" + million_zeros + "2", written, " 250.000"},
+        {"a million digits of fraction, rounded from the fourth", "1.2345" + million_zeros + "1", written,
+         "   1.235"},
+    };
+    for (const long_case& c : cases) {
+        char column[pdb_coordinate_width];
+        ASSERT_EQ(format_pdb_coordinate(c.token, column), c.expected) << c.what;
+        if (c.expected == coordinate_format::written) {
+            EXPECT_EQ(std::string_view(column, sizeof column), c.column) << c.what;
+        }
+    }
+}
+
 // Where a double holds the number exactly and no tie is near, the column is
 // what printf's %8.3f makes of it.
 TEST(pdb_coordinate, agrees_with_printf_away_from_ties)
