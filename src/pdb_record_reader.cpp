@@ -164,6 +164,11 @@ constexpr std::string_view other_record_names[] = {
 };
 static_assert(std::ranges::is_sorted(other_record_names));
 
+using detail::coordinate_width;
+using detail::coordinates_offset;
+using detail::fixed_record_length;
+using detail::has_atom_record_name;
+
 // Blanks, an optional minus, one or more digits, a full stop and three
 // digits, in eight characters.
 bool is_fixed_column_coordinate(const char* text)

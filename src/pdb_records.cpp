@@ -33,6 +33,18 @@ void pdb_records::read_other(std::string_view line, std::string_view text, pdb_l
     hand_on(line);
 }
 
+bool pdb_records::read_line(std::string_view& line, std::string_view& text)
+{
+    const auto next = pdb_.next_line();
+    if (!next) {
+        end_model(model_state::ended_by_file);
+        return false;
+    }
+    line = *next;
+    text = ++line_number_ == 1 ? without_byte_order_mark(line) : line;
+    return true;
+}
+
 bool pdb_records::read_other_line(std::string_view line, atom_record& record)
 {
     const std::string_view text = line_number_ == 1 ? without_byte_order_mark(line) : line;
@@ -132,19 +144,13 @@ std::uint64_t pdb_records::rest_of_model(bool record_read)
 {
     std::uint64_t atoms = record_read ? 1 : 0;
     pdb_atom_fields fields;
-    while (line_number_ < limit_) {
-        const auto line = pdb_.next_line();
-        if (!line) {
-            end_model(model_state::ended_by_file);
-            break;
-        }
-        ++line_number_;
-        const std::string_view text = line_number_ == 1 ? without_byte_order_mark(*line) : *line;
+    std::string_view line, text;
+    while (line_number_ < limit_ && read_line(line, text)) {
         const pdb_line_kind kind = read_pdb_line(text, fields);
         if (kind == pdb_line_kind::atom)
             ++atoms;
         else if (atoms == 0)
-            read_other(*line, text, kind);
+            read_other(line, text, kind);
         else if (kind == pdb_line_kind::end_of_atoms)
             break;
     }
@@ -174,23 +180,17 @@ void pdb_records::survey()
     read_again();
     models_.clear();
     pdb_atom_fields fields;
+    std::string_view line, text;
     for (;;) {
         pdb_model_extent extent;
-        while (state_ == model_state::open) {
-            const auto line = pdb_.next_line();
-            if (!line) {
-                end_model(model_state::ended_by_file);
-                break;
-            }
-            ++line_number_;
-            const std::string_view text = line_number_ == 1 ? without_byte_order_mark(*line) : *line;
+        while (state_ == model_state::open && read_line(line, text)) {
             const pdb_line_kind kind = read_pdb_line(text, fields);
             if (kind == pdb_line_kind::atom) {
                 if (extent.atoms++ == 0)
                     extent.first_line = line_number_;
                 extent.last_line = line_number_;
             } else {
-                read_other(*line, text, kind);
+                read_other(line, text, kind);
                 if (extent.atoms > 0 && is_atom_companion(record_name(text)))
                     extent.last_line = line_number_;
             }

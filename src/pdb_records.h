@@ -149,6 +149,10 @@ private:
         if (settings_.segment_as_chain && record.fields.chain_id.empty())
             record.fields.chain_id = segment_identifier(line, record.fields);
     }
+    // The next line, off the hot path: `text` is the line without a byte
+    // order mark where it is the file's first. False at the end of the
+    // file, which ends the model.
+    bool read_line(std::string_view& line, std::string_view& text);
     // A line that is not a fixed-column atom record, or the file's first
     // line, which may start with a byte order mark; true when it is an atom
     // record.

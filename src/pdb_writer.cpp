@@ -20,17 +20,12 @@ namespace xyzlabel {
 
 namespace {
 
-// One coordinate token into its eight columns: the common spelling on the
-// fast path, from the bits of its digits and full stops, any other by the
-// rule of format_pdb_coordinate.
-[[gnu::always_inline]] inline xyz_coordinates_result format_token(std::string_view token, std::uint64_t digits,
-                                                                  std::uint64_t points, char* to)
+// One coordinate token into its eight columns by the rule of
+// format_pdb_coordinate; format_token takes the common spelling first, on
+// the fast path, from the bits of its digits and full stops.
+xyz_coordinates_result format_any_token(std::string_view token, char* to)
 {
     char column[pdb_coordinate_width];
-    if (detail::format_common_coordinate(token.data(), token.size(), digits, points, column)) {
-        std::memcpy(to, column, pdb_coordinate_width);
-        return {xyz_coordinates_kind::written, {}};
-    }
     switch (format_pdb_coordinate(token, column)) {
     case coordinate_format::written:
         std::memcpy(to, column, pdb_coordinate_width);
@@ -41,6 +36,17 @@ namespace {
         return {xyz_coordinates_kind::too_wide, token};
     }
     return {xyz_coordinates_kind::written, {}};
+}
+
+[[gnu::always_inline]] inline xyz_coordinates_result format_token(std::string_view token, std::uint64_t digits,
+                                                                  std::uint64_t points, char* to)
+{
+    char column[pdb_coordinate_width];
+    if (detail::format_common_coordinate(token.data(), token.size(), digits, points, column)) {
+        std::memcpy(to, column, pdb_coordinate_width);
+        return {xyz_coordinates_kind::written, {}};
+    }
+    return format_any_token(token, to);
 }
 
 // The white space, digits and full stops of 64 bytes, each block of 16
@@ -82,17 +88,10 @@ xyz_coordinates_result detail::format_xyz_coordinates_bytewise(std::string_view 
         const char* const start = p;
         while (p != end && !simd::is_white_space(*p))
             ++p;
-        const std::string_view token(start, static_cast<std::size_t>(p - start));
-        char column[pdb_coordinate_width];
-        switch (format_pdb_coordinate(token, column)) {
-        case coordinate_format::written:
-            std::memcpy(columns + k * pdb_coordinate_width, column, pdb_coordinate_width);
-            break;
-        case coordinate_format::not_number:
-            return {xyz_coordinates_kind::not_number, token};
-        case coordinate_format::too_wide:
-            return {xyz_coordinates_kind::too_wide, token};
-        }
+        const xyz_coordinates_result result = format_any_token(
+            std::string_view(start, static_cast<std::size_t>(p - start)), columns + k * pdb_coordinate_width);
+        if (result.kind != xyz_coordinates_kind::written)
+            return result;
     }
     return {xyz_coordinates_kind::written, {}};
 }
