@@ -201,6 +201,15 @@ mask<Width> mask_over(const char* bytes, Lanes lanes_of_block)
 }
 }  // namespace detail
 
+// The mask of `Width` bytes from the lanes that `lanes_of_block` gives for
+// each block of 16: a byte class of a reader's own, joined lane by lane
+// (the quotes of a CIF value, say) and made a mask once.
+template <std::size_t Width, typename Lanes>
+mask<Width> mask_of_blocks(const char* bytes, Lanes lanes_of_block)
+{
+    return detail::mask_over<Width>(bytes, lanes_of_block);
+}
+
 // Bytes equal to `c`.
 template <std::size_t Width>
 mask<Width> equals(const char* bytes, char c)
