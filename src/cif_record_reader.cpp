@@ -4,6 +4,9 @@
 #include "run_failure.h"
 #include "simd_masks.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace xyzlabel {
 
 namespace {
@@ -26,21 +29,37 @@ bool is_value(cif_token_kind kind)
 bool is_atom_site_tag(std::string_view tag) { return starts_with_ignoring_case(tag, atom_site_prefix); }
 
 // A value as a field: without its quotes, empty when missing, and a text
-// field without its ; lines. `token` is a token as the row holds it: one in
-// quotes has its two quotes, one that starts with ; and ends with a line
-// feed and ; is a text field (no other token holds a line feed), and the
-// empty span of a column the loop lacks gives an empty field.
-std::string_view value_in(const char* text, cif_span token)
+// field without its ; lines. [begin, end) is a value's as the row holds it:
+// one in quotes has its two quotes, one that starts with ; and ends with a
+// line feed and ; is a text field (no other token holds a line feed), and
+// the empty bounds of a column the loop lacks give an empty field.
+#if defined(__GNUC__)
+[[gnu::always_inline]] inline
+#endif
+std::string_view value_in(const char* text, std::size_t begin, std::size_t end)
 {
-    const char* const at = text + token.at;
+    const char* const at = text + begin;
+    const std::size_t size = end - begin;
     const char first = at[0];
-    if (token.size >= 2 && (first == '\'' || first == '"'))
-        return {at + 1, token.size - 2};
-    if (token.size == 1 && (first == '?' || first == '.'))
+    if (size >= 2 && (first == '\'' || first == '"'))
+        return {at + 1, size - 2};
+    if (size == 1 && (first == '?' || first == '.'))
         return {at, 0};
-    if (first == ';' && token.size >= 3 && at[token.size - 2] == '\n')
-        return {at + 1, token.size - 3};
-    return {at, token.size};
+    if (first == ';' && size >= 3 && at[size - 2] == '\n')
+        return {at + 1, size - 3};
+    return {at, size};
+}
+
+// The same for a value that is neither in quotes nor a text field, as every
+// value of a row that cif_row_splitter splits is: only ? and . differ.
+#if defined(__GNUC__)
+[[gnu::always_inline]] inline
+#endif
+std::string_view plain_value_in(const char* text, std::size_t begin, std::size_t end)
+{
+    const char first = text[begin];
+    const bool missing = end - begin == 1 && (first == '?' || first == '.');
+    return {text + begin, missing ? 0 : end - begin};
 }
 
 }  // namespace
@@ -62,6 +81,21 @@ bool looks_like_mmcif(std::string_view prefix)
         prefix.remove_prefix(feed + 1);
     }
     return false;
+}
+
+void cif_atom_site_reader::padded_text::append(std::string_view text)
+{
+    if (size_ + text.size() > capacity_) {
+        const std::size_t capacity = std::max(size_ + text.size(), 2 * capacity_ + 256);
+        std::unique_ptr<char[]> larger(new char[capacity + line_reader::readable_past_end]());
+        if (size_ > 0)
+            std::memcpy(larger.get(), bytes_.get(), size_);
+        bytes_ = std::move(larger);
+        capacity_ = capacity;
+    }
+    if (!text.empty())
+        std::memcpy(bytes_.get() + size_, text.data(), text.size());
+    size_ += text.size();
 }
 
 cif_atom_site_reader::cif_atom_site_reader(line_reader& lines, std::string_view name)
@@ -120,9 +154,17 @@ void cif_atom_site_reader::hand_out_rest(text_sink other)
 
 bool cif_atom_site_reader::read_one_line_row(cif_atom_row& row)
 {
-    if (!next_line() || line_start_ != 0 || !detail::split_cif_row_line(line_, columns_, tokens_.data()))
+    if (!next_line() || line_start_ != 0)
         return false;
-    fill_row(row, line_, line_number_, true);
+    if (splitter_.split(line_, bounds())) {
+        fill_row<true>(row, line_, line_number_, true);
+    } else {
+        // The general split writes bounds whatever it returns.
+        splitter_.forget();
+        if (!detail::split_cif_row_line(line_, columns_, bounds()))
+            return false;
+        fill_row(row, line_, line_number_, true);
+    }
     at_ = piece_start_ = line_.size();
     return true;
 }
@@ -261,10 +303,9 @@ void cif_atom_site_reader::end_header()
     field_column_[residue_field] = either(auth_comp_id, label_comp_id);
     field_column_[seq_field] = either(auth_seq_id, label_seq_id);
     field_column_[chain_field] = either(auth_asym_id, label_asym_id);
-    // The tokens of a row and, after them, the empty span of every column
-    // the loop lacks.
-    tokens_.resize(columns_ + 1);
-    tokens_[columns_] = {};
+    begins_.resize(columns_ + 1 + cif_split_slack);
+    ends_.resize(columns_ + 1 + cif_split_slack);
+    splitter_.start(columns_);
 }
 
 cif_atom_site_reader::row_start cif_atom_site_reader::start_row()
@@ -310,7 +351,7 @@ std::string_view cif_atom_site_reader::end_row(row_start& row, std::size_t end)
     if (!row.copied)
         return line_.substr(row.begin, end - row.begin);
     row_text_.append(line_.substr(row.segment, end - row.segment));
-    return row_text_;
+    return row_text_.view();
 }
 
 // Any row, from the current line on: lines of white space and comments
@@ -330,7 +371,8 @@ bool cif_atom_site_reader::read_row(cif_atom_row& row, text_sink other)
                     return false;
                 }
                 // After the lines handed on, the row may be a common one.
-                if (line_start_ == 0 && detail::split_cif_row_line(line_, columns_, tokens_.data())) {
+                splitter_.forget();
+                if (line_start_ == 0 && detail::split_cif_row_line(line_, columns_, bounds())) {
                     fill_row(row, line_, line_number_, true);
                     at_ = piece_start_ = line_.size();
                     return true;
@@ -349,12 +391,14 @@ bool cif_atom_site_reader::read_row(cif_atom_row& row, text_sink other)
             state_ = reading::after;
             return false;
         }
-        if (count == 0)
+        if (count == 0) {
             start = start_row();
+            splitter_.forget();
+        }
         if (token.kind == cif_token_kind::text_field) {
-            tokens_[count] = take_text_field(start, token.token);
+            set_value(count, take_text_field(start, token.token));
         } else {
-            tokens_[count] = span_in_row(start, token.token);
+            set_value(count, span_in_row(start, token.token));
             at_ = token.token.at + token.token.size;
         }
         if (++count == columns_) {
@@ -376,7 +420,9 @@ void cif_atom_site_reader::read_pairs(cif_atom_row& row)
 {
     columns_ = 0;
     tags_.clear();
-    tokens_.clear();
+    pair_values_.clear();
+    begins_.clear();
+    ends_.clear();
     row_start start = start_row();
     std::int64_t tag_line = 0;
     std::size_t value_base = 0;  // where the last value's line starts in the row's text
@@ -390,8 +436,11 @@ void cif_atom_site_reader::read_pairs(cif_atom_row& row)
         if (!tag_expected) {
             if (!is_value(token.kind))
                 throw run_failure(messages::cif_tag_without_value(name_, tag_line));
-            tokens_.push_back(token.kind == cif_token_kind::text_field ? take_text_field(start, token.token)
-                                                                          : span_in_row(start, token.token));
+            const cif_span value = token.kind == cif_token_kind::text_field ? take_text_field(start, token.token)
+                                                                            : span_in_row(start, token.token);
+            begins_.push_back(value.at);
+            ends_.push_back(value.at + value.size);
+            pair_values_.push_back(value);
             if (token.kind != cif_token_kind::text_field)
                 at_ = token.token.at + token.token.size;
             value_base = start.base;
@@ -411,41 +460,73 @@ void cif_atom_site_reader::read_pairs(cif_atom_row& row)
     state_ = reading::after;
     fill_row(row, text, start.line_number, start.begin == 0);
     row.tags = tags_;
+    row.values = pair_values_;
 }
 
+void cif_atom_site_reader::set_value(std::size_t column, cif_span span)
+{
+    begins_[column] = span.at;
+    ends_[column] = span.at + span.size;
+}
+
+template <bool Plain>
 void cif_atom_site_reader::fill_row(cif_atom_row& row, std::string_view text, std::int64_t line_number,
                                     bool starts_line)
 {
+    // The columns the loop lacks read as the empty value after the row's,
+    // which a split may have written over.
+    std::size_t* const begins = begins_.data();
+    std::size_t* const ends = ends_.data();
+    begins[columns_] = ends[columns_] = 0;
     const char* const t = text.data();
+    const auto value = [&](std::size_t column) {
+        return Plain ? plain_value_in(t, begins[column], ends[column]) : value_in(t, begins[column], ends[column]);
+    };
+    const auto span = [&](std::size_t column) { return cif_span{begins[column], ends[column] - begins[column]}; };
     row.text = text;
     row.line_number = line_number;
     row.starts_line = starts_line;
-    row.values = std::span<const cif_span>(tokens_.data(), columns_);
+    row.values_end = ends[columns_ - 1];
     row.tags = {};
-    row.fields.atom_name = value_in(t, tokens_[field_column_[atom_field]]);
-    row.fields.residue_name = value_in(t, tokens_[field_column_[residue_field]]);
-    row.fields.chain_id = value_in(t, tokens_[field_column_[chain_field]]);
-    row.fields.residue_seq = residue_number(t);
-    row.fields.element = value_in(t, tokens_[column_[type_symbol]]);
+    row.values = {};
+    row.fields.atom_name = value(field_column_[atom_field]);
+    row.fields.residue_name = value(field_column_[residue_field]);
+    row.fields.chain_id = value(field_column_[chain_field]);
+    row.fields.residue_seq = residue_number<Plain>(t);
+    row.fields.element = value(column_[type_symbol]);
+    // A label is built from fields of at most max_field_length bytes, as a
+    // PDB record's are.
+    const pdb_atom_fields& f = row.fields;
+    if (std::max({f.atom_name.size(), f.residue_name.size(), f.chain_id.size(), f.residue_seq.size()}) >
+        max_field_length)
+        throw run_failure(messages::cif_value_too_long(name_, line_number, max_field_length));
     row.fields.coordinates_at = pdb_atom_fields::no_coordinate_columns;
-    row.model_number = value_in(t, tokens_[column_[model_num]]);
-    row.cartn_x = tokens_[column_[cartn_x]];
-    row.cartn_y = tokens_[column_[cartn_y]];
-    row.cartn_z = tokens_[column_[cartn_z]];
-    row.model_num = tokens_[column_[model_num]];
+    row.model_number = value(column_[model_num]);
+    row.cartn_x = span(column_[cartn_x]);
+    row.cartn_y = span(column_[cartn_y]);
+    row.cartn_z = span(column_[cartn_z]);
+    row.model_num = span(column_[model_num]);
 }
 
 // The residue number, followed by its insertion code where it has one: a
 // PDB record's residue number is the two side by side.
+template <bool Plain>
 std::string_view cif_atom_site_reader::residue_number(const char* text)
 {
-    const std::string_view number = value_in(text, tokens_[field_column_[seq_field]]);
-    const std::string_view code = value_in(text, tokens_[column_[pdbx_PDB_ins_code]]);
+    const std::size_t seq = field_column_[seq_field];
+    const std::size_t code_column = column_[pdbx_PDB_ins_code];
+    const auto value = [&](std::size_t column) {
+        return Plain ? plain_value_in(text, begins_[column], ends_[column])
+                     : value_in(text, begins_[column], ends_[column]);
+    };
+    const std::string_view number = value(seq);
+    const std::string_view code = value(code_column);
     if (code.empty())
         return number;
-    residue_number_.assign(number);
-    residue_number_ += code;
-    return residue_number_;
+    residue_number_.clear();
+    residue_number_.append(number);
+    residue_number_.append(code);
+    return residue_number_.view();
 }
 
 }  // namespace xyzlabel

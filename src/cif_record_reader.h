@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,7 +26,9 @@ namespace xyzlabel {
 bool looks_like_mmcif(std::string_view prefix);
 
 // One row of the _atom_site loop. Every view is valid until the reader's
-// next call.
+// next call, and may be read line_reader::readable_past_end bytes past its
+// end, as a line of the line reader may (the listing writer copies fields
+// as whole blocks).
 struct cif_atom_row {
     // The label fields, as a PDB record's are: atom_name from auth_atom_id,
     // residue_name from auth_comp_id, residue_seq from auth_seq_id and
@@ -49,14 +52,15 @@ struct cif_atom_row {
     std::int64_t line_number = 0;  // of the row's first line, counted from 1
     // Whether `text` starts at the start of a line.
     bool starts_line = true;
-    // Where each value stands in `text`, quotes included, in the loop's
-    // column order; and those of Cartn_x, Cartn_y, Cartn_z and
-    // pdbx_PDB_model_num, empty (not present()) where the loop lacks one.
-    std::span<const cif_span> values;
+    // Where the values of Cartn_x, Cartn_y, Cartn_z and pdbx_PDB_model_num
+    // stand in `text`, quotes included; empty (not present()) where the loop
+    // lacks one. And where the row's last value ends in it.
     cif_span cartn_x, cartn_y, cartn_z, model_num;
-    // Where each column's tag stands in `text`, in the pair form (see
-    // cif_atom_site_reader::pair_form); empty for a loop's row.
+    std::size_t values_end = 0;
+    // In the pair form (see cif_atom_site_reader::pair_form), where each
+    // column's tag and value stand in `text`; empty for a loop's row.
     std::span<const cif_span> tags;
+    std::span<const cif_span> values;
 };
 
 // Reads the _atom_site loop of an mmCIF file from a line reader:
@@ -76,10 +80,29 @@ struct cif_atom_row {
 //   Per row nothing is allocated.
 // Throws run_failure, naming the file by `name`, for a file without an
 // _atom_site loop, a row that the loop's end (a tag, a reserved word, the
-// end of the file) cuts short, a quote or a text field that is not closed.
+// end of the file) cuts short, a label field longer than max_field_length
+// bytes (as a PDB record's may not be either), a quote or a text field that
+// is not closed, a tag of the pair form without its value.
 // The lines after the loop are handed on as they are, not read as CIF.
 class cif_atom_site_reader {
 public:
+    // Text the reader puts together itself: a row over several lines, a
+    // residue number with its insertion code. Kept, as a line reader keeps
+    // its lines, with readable_past_end bytes after it; it grows to the
+    // longest text met and is reused.
+    class padded_text {
+    public:
+        void clear() { size_ = 0; }
+        void append(std::string_view text);
+        std::string_view view() const { return {bytes_.get(), size_}; }
+        std::size_t size() const { return size_; }
+
+    private:
+        std::unique_ptr<char[]> bytes_;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+
     cif_atom_site_reader(line_reader& lines, std::string_view name);
 
     // The next row, or false at the end of the loop.
@@ -165,7 +188,10 @@ private:
     void end_header();
     bool read_row(cif_atom_row& row, text_sink other);
     void read_pairs(cif_atom_row& row);
+    // `Plain`: no value of the row is in quotes or a text field.
+    template <bool Plain = false>
     void fill_row(cif_atom_row& row, std::string_view text, std::int64_t line_number, bool starts_line);
+    template <bool Plain>
     std::string_view residue_number(const char* text);
 
     // A row being read: where its text starts, and where the part of it in
@@ -181,6 +207,7 @@ private:
     cif_span span_in_row(const row_start& row, cif_span token) const;
     bool row_goes_on(row_start& row);
     cif_span take_text_field(row_start& row, cif_span opening);
+    void set_value(std::size_t column, cif_span span);
     std::string_view end_row(row_start& row, std::size_t end);
 
     line_reader& lines_;
@@ -200,14 +227,19 @@ private:
     std::size_t columns_ = 0;
     std::array<std::size_t, role_count> column_{};
     std::array<std::size_t, field_count> field_column_{};
-    // The spans of the current row's values, one more for the columns it
-    // lacks; a row over several lines, and a residue number joined to its
-    // insertion code.
-    std::vector<cif_span> tokens_;
-    std::vector<cif_span> tags_;  // in the pair form
+    // Where the current row's values begin and end, then the empty value of
+    // the columns it lacks (column columns_), then room for what a split
+    // writes past them; a row over several lines, and a residue number
+    // joined to its insertion code.
+    std::vector<std::size_t> begins_;
+    std::vector<std::size_t> ends_;
+    cif_row_bounds bounds() { return {begins_.data(), ends_.data()}; }
+    cif_row_splitter splitter_;
+    std::vector<cif_span> tags_;  // in the pair form, and its values
+    std::vector<cif_span> pair_values_;
     bool pair_form_ = false;
-    std::string row_text_;
-    std::string residue_number_;
+    padded_text row_text_;
+    padded_text residue_number_;
 };
 
 }  // namespace xyzlabel

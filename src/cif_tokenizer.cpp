@@ -101,15 +101,16 @@ cif_token next_cif_token(std::string_view line, std::size_t at, std::size_t line
     return {kind, token, kind == cif_token_kind::missing ? cif_span{at, 0} : token};
 }
 
-bool detail::split_cif_row_line_bytewise(std::string_view line, std::size_t columns, cif_span* tokens)
+bool detail::split_cif_row_line_bytewise(std::string_view line, std::size_t columns, cif_row_bounds bounds)
 {
     std::size_t at = 0;
     for (std::size_t column = 0; column < columns; ++column) {
         const cif_token token = next_cif_token(line, at);
         if (token.kind != cif_token_kind::value && token.kind != cif_token_kind::missing)
             return false;
-        tokens[column] = token.token;
         at = token.token.at + token.token.size;
+        bounds.begins[column] = token.token.at;
+        bounds.ends[column] = at;
     }
     return next_cif_token(line, at).kind == cif_token_kind::line_end;
 }
@@ -118,74 +119,155 @@ namespace {
 
 constexpr std::size_t window = 64;
 
-// The masks of one window of a row line, bit i for byte i: its white space,
-// the quotes, and the bytes the fast split leaves to the bytewise one
-// (underscores, which every tag and reserved word holds, and #).
-struct row_window_masks {
-    std::uint64_t white_space;
-    std::uint64_t quotes;
-    std::uint64_t declined;
-};
-
-row_window_masks row_window(const char* bytes)
+// Writes where each of the `count` set bits of `bits` stands, plus `base`,
+// to `out`, lowest first: eight at a time, so that there is no branch per
+// bit, writing up to seven entries past the last.
+std::size_t* flatten(std::size_t* out, std::uint64_t bits, std::size_t base, std::size_t count)
 {
-    return {simd::white_space<window>(bytes),
-            simd::mask_of_blocks<window>(bytes,
-                                         [](simd::block16 block) {
-                                             return simd::lanes_equal(block, '\'') | simd::lanes_equal(block, '"');
-                                         }),
-            simd::mask_of_blocks<window>(bytes, [](simd::block16 block) {
-                return simd::lanes_equal(block, '_') | simd::lanes_equal(block, '#');
-            })};
+    // The top bit set makes the bits never zero, so that the count of zeros
+    // needs no test for zero; an entry past the last gets 63.
+    constexpr std::uint64_t top = std::uint64_t{1} << 63;
+    std::size_t* const end = out + count;
+    for (; out < end; out += 8) {
+        for (std::size_t i = 0; i < 8; ++i) {
+            out[i] = base + static_cast<unsigned>(std::countr_zero(bits | top));
+            bits &= bits - 1;
+        }
+    }
+    return end;
+}
+
+std::size_t bits_in(std::uint64_t bits) { return static_cast<std::size_t>(simd::bit_count(bits)); }
+
+simd::lanes lanes_quotes(simd::block16 block) { return simd::lanes_equal(block, '\'') | simd::lanes_equal(block, '"'); }
+
+// The bytes the masks leave to the bytewise split: underscores, which every
+// tag and reserved word holds, and #, which may start a comment.
+simd::lanes lanes_declined(simd::block16 block)
+{
+    return simd::lanes_equal(block, '_') | simd::lanes_equal(block, '#');
+}
+
+// A value in quotes is one token when its last byte is its closing quote:
+// no byte inside a token is followed by white space.
+bool quotes_close_their_tokens(const char* text, cif_row_bounds bounds, std::size_t columns)
+{
+    for (std::size_t k = 0; k < columns; ++k) {
+        const std::size_t begin = bounds.begins[k];
+        const std::size_t end = bounds.ends[k];
+        if (is_quote(text[begin]) && (end - begin < 2 || text[end - 1] != text[begin]))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-bool detail::split_cif_row_line(std::string_view line, std::size_t columns, cif_span* tokens)
+bool detail::split_cif_row_line(std::string_view line, std::size_t columns, cif_row_bounds bounds)
 {
     const char* const text = line.data();
     const std::size_t size = line.size();
     if (columns == 0 || size == 0 || text[0] == ';')
         return false;
-    std::size_t started = 0;  // tokens whose start was found
-    std::size_t ended = 0;    // tokens whose end was found
+    std::size_t started = 0, ended = 0;
     std::uint64_t before = 0;  // 1 when the byte before the window is a token's
     bool quoted = false;
     for (std::size_t from = 0; from < size; from += window) {
+        const char* const bytes = text + from;
         const std::uint64_t valid = size - from >= window ? ~std::uint64_t{0} : (std::uint64_t{1} << (size - from)) - 1;
-        const row_window_masks masks = row_window(text + from);
-        const std::uint64_t token_bytes = ~masks.white_space & valid;
-        if ((masks.declined & valid) != 0)
+        const std::uint64_t tokens = ~simd::white_space<window>(bytes) & valid;
+        const std::uint64_t special = simd::mask_of_blocks<window>(bytes, [](simd::block16 block) {
+            return lanes_quotes(block) | lanes_declined(block);
+        });
+        if ((special & valid) != 0) {
+            if ((simd::mask_of_blocks<window>(bytes, lanes_declined) & valid) != 0)
+                return false;
+            quoted = true;
+        }
+        // Where tokens start, and end (at the white space after them; past
+        // the line's end only the byte right after it can be one, where the
+        // line's last token ends).
+        const std::uint64_t starts = tokens & ~(tokens << 1 | before);
+        const std::uint64_t ends = ~tokens & (tokens << 1 | before);
+        before = tokens >> (window - 1);
+        const std::size_t start_count = bits_in(starts);
+        if (started + start_count > columns)
             return false;
-        std::uint64_t starts = token_bytes & ~(token_bytes << 1 | before);
-        // The byte after each token; past the line's end only the byte right
-        // after it can be one, where the line's last token ends.
-        std::uint64_t ends = ~token_bytes & (token_bytes << 1 | before);
-        before = token_bytes >> (window - 1);
-        if (started + static_cast<std::size_t>(std::popcount(starts)) > columns)
-            return false;
-        quoted = quoted || (starts & masks.quotes) != 0;
-        for (; starts != 0; starts &= starts - 1)
-            tokens[started++].at = from + static_cast<std::size_t>(std::countr_zero(starts));
-        for (; ends != 0; ends &= ends - 1, ++ended)
-            tokens[ended].size = from + static_cast<std::size_t>(std::countr_zero(ends)) - tokens[ended].at;
+        const std::size_t end_count = bits_in(ends);
+        flatten(bounds.begins + started, starts, from, start_count);
+        flatten(bounds.ends + ended, ends, from, end_count);
+        started += start_count;
+        ended += end_count;
     }
     // A token that runs to the end of a line of whole windows.
-    if (before != 0) {
-        tokens[ended].size = size - tokens[ended].at;
-        ++ended;
-    }
-    if (started != columns)
+    if (before != 0)
+        bounds.ends[ended++] = size;
+    return started == columns && (!quoted || quotes_close_their_tokens(text, bounds, columns));
+}
+
+namespace {
+
+// Lanes of the bytes that keep a line from the splitter: both quotes, #
+// and & ((c | 5) == 0x27 holds for the four of them) and the underscore.
+simd::lanes lanes_not_plain(simd::block16 block)
+{
+    return simd::lanes_matching(block, '\'', 0x05) | simd::lanes_equal(block, '_');
+}
+
+// The white space and the bytes that are not plain of `Width` bytes of a
+// line, of which `valid_bytes` are the line's: the bytes past its end count
+// as white space and as plain.
+template <std::size_t Width>
+#if defined(__GNUC__)
+[[gnu::always_inline]] inline
+#endif
+void plain_masks(const char* bytes, std::size_t valid_bytes, std::uint64_t& white_space, std::uint64_t& not_plain)
+{
+    const std::uint64_t valid = valid_bytes >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << valid_bytes) - 1;
+    white_space = simd::white_space<Width>(bytes) | ~valid;
+    not_plain = simd::mask_of_blocks<Width>(bytes, lanes_not_plain) & valid;
+}
+
+}  // namespace
+
+bool cif_row_splitter::split(std::string_view line, cif_row_bounds bounds)
+{
+    const char* const text = line.data();
+    const std::size_t size = line.size();
+    if (columns_ == 0 || size == 0 || size > max_line || text[0] == ';')
         return false;
-    // A value in quotes is one token when its last byte is its closing
-    // quote: no byte inside a token is followed by white space.
-    if (quoted) {
-        for (std::size_t k = 0; k < columns; ++k) {
-            const char first = text[tokens[k].at];
-            if (is_quote(first) && (tokens[k].size < 2 || text[tokens[k].at + tokens[k].size - 1] != first))
-                return false;
-        }
+    std::uint64_t white_space[2] = {~std::uint64_t{0}, ~std::uint64_t{0}};
+    std::uint64_t not_plain[2] = {0, 0};
+    plain_masks<window>(text, size, white_space[0], not_plain[0]);
+    // Most rows of the archive end within 96 bytes: half a window more.
+    if (size > window + window / 2)
+        plain_masks<window>(text + window, size - window, white_space[1], not_plain[1]);
+    else if (size > window)
+        plain_masks<window / 2>(text + window, size - window, white_space[1], not_plain[1]);
+    if ((not_plain[0] | not_plain[1]) != 0)
+        return false;
+    // Every token ends within the two windows: the line is shorter.
+    const std::uint64_t tokens[2] = {~white_space[0], ~white_space[1]};
+    const std::uint64_t before = tokens[0] >> (window - 1);
+    const std::uint64_t starts[2] = {tokens[0] & ~(tokens[0] << 1), tokens[1] & ~(tokens[1] << 1 | before)};
+    const std::uint64_t ends[2] = {white_space[0] & tokens[0] << 1, white_space[1] & (tokens[1] << 1 | before)};
+    const std::size_t first_ends = bits_in(ends[0]);
+    if (known_ && starts[0] == starts_[0] && starts[1] == starts_[1]) {
+        // As many tokens as the last row, starting where they did.
+        flatten(bounds.ends, ends[0], 0, first_ends);
+        flatten(bounds.ends + first_ends, ends[1], window, columns_ - first_ends);
+        return true;
     }
+    const std::size_t first_starts = bits_in(starts[0]);
+    if (first_starts + bits_in(starts[1]) != columns_)
+        return false;
+    flatten(bounds.begins, starts[0], 0, first_starts);
+    flatten(bounds.begins + first_starts, starts[1], window, columns_ - first_starts);
+    flatten(bounds.ends, ends[0], 0, first_ends);
+    flatten(bounds.ends + first_ends, ends[1], window, columns_ - first_ends);
+    starts_[0] = starts[0];
+    starts_[1] = starts[1];
+    known_ = true;
     return true;
 }
 

@@ -66,23 +66,66 @@ inline bool closes_cif_text_field(std::string_view line) { return !line.empty() 
 bool starts_with_ignoring_case(std::string_view name, std::string_view prefix);
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 
+// Where the values of a row stand in its text: value k from begins[k] to
+// ends[k], quotes included. Each array has room for the loop's columns and
+// cif_split_slack entries more, which a split may write.
+struct cif_row_bounds {
+    std::size_t* begins;
+    std::size_t* ends;
+};
+inline constexpr std::size_t cif_split_slack = 8;
+
 namespace detail {
 // Reads `line` from its start as one row of a loop of `columns` columns:
 // true when it holds exactly `columns` values (each a value or a missing
 // value, none a text field) and nothing after them but white space and a
-// comment; `tokens` (room for `columns`) then holds each value's span.
+// comment; `bounds` then holds their bounds.
 //
 // The first reads the tokens one at a time (next_cif_token). The second
-// reads the white-space, quote and other masks of simd_masks.h 64 bytes at a
-// time and gives up (false) on any line it does not settle from them: one
-// with an underscore or # anywhere, a ; first, a quoted value that does not
-// end right before white space, or another number of tokens. Where it says
-// true, the first says the same with the same spans; the tests and the
-// fuzz target hold them to that. The second may read up to 64 bytes past the
-// line's end, as line_reader allows.
-bool split_cif_row_line_bytewise(std::string_view line, std::size_t columns, cif_span* tokens);
-bool split_cif_row_line(std::string_view line, std::size_t columns, cif_span* tokens);
+// reads the white-space and other masks of simd_masks.h 64 bytes at a time,
+// and writes the bounds from the bits where tokens start and end, eight at
+// a time, without a branch per byte or per value; it may write
+// cif_split_slack entries past the row's, whatever it returns. It gives up
+// (false) on any line it does not settle from the masks: one with an
+// underscore or # anywhere, a ; first, a quoted value that does not end
+// right before white space, or another number of tokens. Where it says
+// true, the first says the same with the same bounds; the tests and the
+// fuzz target hold them to that. It may read up to 64 bytes past the line's
+// end, as line_reader allows.
+bool split_cif_row_line_bytewise(std::string_view line, std::size_t columns, cif_row_bounds bounds);
+bool split_cif_row_line(std::string_view line, std::size_t columns, cif_row_bounds bounds);
 }  // namespace detail
+
+// The common row split faster still: a line of at most max_line bytes that
+// holds no quote, underscore, #, & or a ; first. The structure archive pads
+// every column of a loop to one width, so row after row its values start at
+// the same places: where a row's values start where the last row's did,
+// only their ends are found; otherwise their starts too, and kept for the
+// next row. No branch per byte or per value either way.
+class cif_row_splitter {
+public:
+    static constexpr std::size_t max_line = 127;
+
+    // A loop of `columns` columns; forgets the last row.
+    void start(std::size_t columns)
+    {
+        columns_ = columns;
+        known_ = false;
+    }
+    // The begins were written by another split since the last row: the
+    // next row finds them again.
+    void forget() { known_ = false; }
+    // True when `line` is such a row of the loop; `bounds` then holds its
+    // bounds, as split_cif_row_line_bytewise gives them. May write
+    // cif_split_slack entries past them, and read up to 64 bytes past the
+    // line's end, as line_reader allows.
+    bool split(std::string_view line, cif_row_bounds bounds);
+
+private:
+    std::size_t columns_ = 0;
+    std::uint64_t starts_[2] = {};
+    bool known_ = false;
+};
 
 }  // namespace xyzlabel
 

@@ -84,9 +84,8 @@ void write_cif_row(output_writer& out, const cif_atom_row& row, const cif_coordi
     if (model) {
         if (row.model_num.present()) {
             replace(row.model_num, number.text().substr(1));
-        } else if (row.tags.empty() && !row.values.empty()) {
-            const cif_span last = row.values.back();
-            edits[count++] = {last.at + last.size, 0, number.text()};
+        } else if (row.tags.empty()) {
+            edits[count++] = {row.values_end, 0, number.text()};
         }
     }
     write_edited(out, row.text, edits.data(), count);

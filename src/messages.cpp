@@ -162,6 +162,12 @@ std::string cif_row_too_short(std::string_view name, std::int64_t line_number, s
            " of its " + std::to_string(columns) + " values\n";
 }
 
+std::string cif_value_too_long(std::string_view name, std::int64_t line_number, std::size_t max_length)
+{
+    return line_of(name, line_number) + " starts an _atom_site row with a name or number of more than " +
+           std::to_string(max_length) + " bytes\n";
+}
+
 std::string cif_tag_without_value(std::string_view name, std::int64_t line_number)
 {
     return line_of(name, line_number) + " has an _atom_site tag without a value\n";

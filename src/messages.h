@@ -59,6 +59,7 @@ std::string changed_while_read(std::string_view name);
 std::string cif_without_atom_site_loop(std::string_view name);
 std::string cif_row_too_short(std::string_view name, std::int64_t line_number, std::size_t values,
                               std::size_t columns);
+std::string cif_value_too_long(std::string_view name, std::int64_t line_number, std::size_t max_length);
 std::string cif_tag_without_value(std::string_view name, std::int64_t line_number);
 std::string cif_quote_not_closed(std::string_view name, std::int64_t line_number);
 std::string cif_text_field_not_closed(std::string_view name, std::int64_t line_number);

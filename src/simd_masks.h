@@ -9,6 +9,7 @@
 // in `detail`, which the tests also hold the vector lanes to. This is the
 // only file that uses intrinsics.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -48,6 +49,22 @@ constexpr bool is_blank_line(std::string_view line)
             return false;
     }
     return true;
+}
+
+// How many bits of `bits` are set. The processors that the program is built
+// for by default have no instruction for it, where std::popcount becomes a
+// call into the compiler's library: this is the count by halves of the word
+// instead, a dozen instructions without a branch.
+constexpr int bit_count(std::uint64_t bits)
+{
+#if defined(__POPCNT__)
+    return std::popcount(bits);
+#else
+    bits -= bits >> 1 & 0x5555555555555555;
+    bits = (bits & 0x3333333333333333) + (bits >> 2 & 0x3333333333333333);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0f;
+    return static_cast<int>(bits * 0x0101010101010101 >> 56);
+#endif
 }
 
 namespace detail {

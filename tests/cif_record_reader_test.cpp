@@ -2,8 +2,11 @@
 
 #include "crlf.h"
 #include "line_reader.h"
+#include "listing_writer.h"
+#include "output_writer.h"
 #include "pdb_record_reader.h"
 #include "run_failure.h"
+#include "xyz_line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,20 @@ std::string coordinates_of(const cif_atom_row& row)
     return text;
 }
 
+// The row's listing line, written as the listing writer writes a PDB
+// record's, which copies each field as a block of 16 bytes: the fields of a
+// row the reader put together itself must allow that too (the sanitizer
+// build reads what does not).
+std::string listing_line(const cif_atom_row& row)
+{
+    static const std::string coordinates = "  1.0  2.0  3.0\n" + std::string(coordinates_block, ' ');
+    string_sink sink;
+    output_writer out(sink, 4096, line_end::lf);
+    write_atom_line(out, row.fields, std::string_view(coordinates).substr(0, 16), xyz_element_columns);
+    out.flush();
+    return sink.text;
+}
+
 read_result read_file(const std::string& data, std::size_t block_size = default_block_size)
 {
     string_source source(data);
@@ -129,7 +146,8 @@ read_result read_file(const std::string& data, std::size_t block_size = default_
         cif_atom_row row;
         while (reader.next(row, other)) {
             EXPECT_EQ(row.fields.coordinates_at, pdb_atom_fields::no_coordinate_columns);
-            EXPECT_EQ(row.values.size(), reader.columns());
+            const std::string label = label_of(row);
+            EXPECT_EQ(listing_line(row).substr(0, label.find(' ')), label.substr(0, label.find(' ')));
             result.rows.push_back(
                 {label_of(row), coordinates_of(row), std::string(row.text), row.line_number, row.starts_line});
             result.whole += row.text;
@@ -224,6 +242,10 @@ const std::vector<file_case> column_cases = {
     {"long values are kept whole",
      atom_site({"auth_atom_id", "auth_comp_id", "auth_seq_id", "auth_asym_id"}, "HH31 LIG1 123456 AAAA\n"),
      {"HH31.LIG1.123456.AAAA  "}},
+    {"values of 99 bytes, the most a field holds",
+     atom_site({"auth_atom_id", "auth_seq_id", "pdbx_PDB_ins_code"}, std::string(99, 'N') + " " + std::string(98, '9') +
+                                                                       " A\n"),
+     {std::string(99, 'N') + ".." + std::string(98, '9') + "A.  "}},
     {"columns of other categories in the loop are passed over",
      atom_site({"auth_atom_id", "auth_seq_id"}, "").insert(30, "_other.x\n") + "N q 1\n", {"N..1.  "}},
     {"the first loop of _atom_site only", atom_site({"auth_atom_id"}, "A\nB\n") + atom_site({"auth_atom_id"}, "C\n"),
@@ -445,6 +467,11 @@ const std::vector<fault_case> fault_cases = {
      "Error: line 8 of 'x.cif' opens a text field that is not closed\n"},
     {"a text field not closed before the loop", "data_x\n_a.b\n;x\n" + atom_site(short_columns, "N 1 1 2 3\n"),
      "Error: line 3 of 'x.cif' opens a text field that is not closed\n"},
+    {"an atom name of 100 bytes", atom_site({"auth_atom_id"}, "N\n" + std::string(100, 'N') + "\n"),
+     "Error: line 4 of 'x.cif' starts an _atom_site row with a name or number of more than 99 bytes\n", 1},
+    {"a residue number of 100 bytes with its insertion code",
+     atom_site({"auth_seq_id", "pdbx_PDB_ins_code"}, std::string(99, '9') + " A\n"),
+     "Error: line 4 of 'x.cif' starts an _atom_site row with a name or number of more than 99 bytes\n"},
     {"a pair without its value", "_atom_site.id 1\n_atom_site.type_symbol\n_other.x 1\n",
      "Error: line 2 of 'x.cif' has an _atom_site tag without a value\n"},
     {"a pair without its value at the end of the file", "_atom_site.id 1\n_atom_site.type_symbol\n",

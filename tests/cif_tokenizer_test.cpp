@@ -152,28 +152,38 @@ struct padded_line {
     std::string_view view;
 };
 
-// The spans of a line split as a row, or none when it is not one.
-std::optional<std::vector<cif_span>> split_bytewise(std::string_view line, std::size_t columns)
+// The bounds of a line split as a row, [begin, end) for each value, or
+// none when it is not one. The split with masks gets the room past the
+// row's bounds that it may write.
+using row_bounds = std::vector<std::pair<std::size_t, std::size_t>>;
+
+template <typename Split>
+std::optional<row_bounds> split_with(Split split, std::string_view line, std::size_t columns)
 {
-    std::vector<cif_span> tokens(columns);
-    if (!detail::split_cif_row_line_bytewise(line, columns, tokens.data()))
+    std::vector<std::size_t> begins(columns + cif_split_slack), ends(columns + cif_split_slack);
+    if (!split(line, columns, cif_row_bounds{begins.data(), ends.data()}))
         return std::nullopt;
-    return tokens;
+    row_bounds bounds;
+    for (std::size_t k = 0; k < columns; ++k)
+        bounds.emplace_back(begins[k], ends[k]);
+    return bounds;
 }
 
-std::optional<std::vector<cif_span>> split_fast(std::string_view line, std::size_t columns)
+std::optional<row_bounds> split_bytewise(std::string_view line, std::size_t columns)
 {
-    std::vector<cif_span> tokens(columns);
-    if (!detail::split_cif_row_line(line, columns, tokens.data()))
-        return std::nullopt;
-    return tokens;
+    return split_with(detail::split_cif_row_line_bytewise, line, columns);
 }
 
-std::vector<std::string> texts(std::string_view line, const std::vector<cif_span>& tokens)
+std::optional<row_bounds> split_fast(std::string_view line, std::size_t columns)
+{
+    return split_with(detail::split_cif_row_line, line, columns);
+}
+
+std::vector<std::string> texts(std::string_view line, const row_bounds& bounds)
 {
     std::vector<std::string> result;
-    for (const cif_span t : tokens)
-        result.emplace_back(line.substr(t.at, t.size));
+    for (const auto& [begin, end] : bounds)
+        result.emplace_back(line.substr(begin, end - begin));
     return result;
 }
 
@@ -301,6 +311,127 @@ TEST(split_cif_row_line, agrees_with_the_bytewise_split_on_random_lines)
     }
     EXPECT_GT(settled, 5000);
     EXPECT_GT(left, 5000);
+}
+
+// The splitter over a run of lines, as a loop's rows come: each line it
+// settles must give the bytewise split's bounds, whether its values start
+// where the last line's did or not.
+struct splitter_run {
+    explicit splitter_run(std::size_t columns) : columns(columns), begins(columns + cif_split_slack),
+                                                 ends(columns + cif_split_slack)
+    {
+        splitter.start(columns);
+    }
+    std::optional<row_bounds> split(std::string_view line)
+    {
+        if (!splitter.split(line, {begins.data(), ends.data()}))
+            return std::nullopt;
+        row_bounds bounds;
+        for (std::size_t k = 0; k < columns; ++k)
+            bounds.emplace_back(begins[k], ends[k]);
+        return bounds;
+    }
+    std::size_t columns;
+    cif_row_splitter splitter;
+    std::vector<std::size_t> begins, ends;
+};
+
+TEST(cif_row_splitter, settles_the_plain_rows_in_turn_as_the_bytewise_split)
+{
+    struct step {
+        std::string line;
+        bool settled;
+    };
+    const std::vector<step> steps = {
+        {"ATOM   1    N N   . MET A 1\n", true},
+        // The same starts, other ends.
+        {"ATOM   2    C CA  . MET A 1\n", true},
+        {"HETATM 3    C CAXY. MET A 1\n", false},  // six tokens
+        {"ATOM   3    C CB  . MET A 12\n", true},
+        // Other starts: found again.
+        {"ATOM 4 C CG . MET A 1\n", true},
+        {"ATOM 5 C CD . MET A 1\n", true},
+        {"ATOM 6 C CE . MET A 1", true},
+        // Lines the splitter leaves to the other splits.
+        {"ATOM 7 C \"C1'\" . MET A 1\n", false},
+        {"ATOM 7 C C1' . MET A 1\n", false},
+        {"ATOM 7 C C_1 . MET A 1\n", false},
+        {"ATOM 7 C C&1 . MET A 1\n", false},
+        {"ATOM 7 C C1 . MET A 1 # c\n", false},
+        {";TOM 7 C C1 . MET A 1\n", false},
+        {"ATOM 7 C C1 . MET A\n", false},
+        {"ATOM 7 C C1 . MET A 1 2\n", false},
+        {std::string(100, ' ') + "ATOM 7 C C1 . MET A 1\n", true},
+        {std::string(150, ' ') + "ATOM 7 C C1 . MET A 1\n", false},  // over 127 bytes
+        // Tokens across the windows' edge, and at the end of each window.
+        {std::string(58, ' ') + "ATOM 7 C C1 . MET A 1\n", true},
+        {std::string(59, ' ') + "ATOM 8 C C1 . MET A 1\n", true},
+        {std::string(42, ' ') + "ATOM 7 C C1 . MET A " + std::string(64, '1'), true},
+        {std::string(106, ' ') + "ATOM 7 C C1 . MET A 1", true},
+        {std::string(106, ' ') + "ATOM 7 C C1 . MET A\t1", true},
+    };
+    splitter_run run(8);
+    int settled = 0;
+    for (const step& s : steps) {
+        const padded_line line(s.line);
+        const auto fast = run.split(line.view);
+        EXPECT_EQ(fast.has_value(), s.settled) << ::testing::PrintToString(s.line);
+        if (fast) {
+            EXPECT_EQ(fast, split_bytewise(line.view, 8)) << ::testing::PrintToString(s.line);
+            ++settled;
+        }
+    }
+    EXPECT_GT(settled, 10);
+}
+
+// Random rows of one layout with random values, as the archive pads them,
+// mixed with random lines: every line the splitter settles gives the
+// bytewise split's bounds.
+TEST(cif_row_splitter, agrees_with_the_bytewise_split_on_random_rows)
+{
+    std::mt19937 random(20261216);
+    const std::string value_bytes = "aZ09.?-+";
+    const std::string other_bytes = " \t'\"_#&;aZ09.?";
+    int settled = 0, same_starts = 0;
+    for (int layout = 0; layout < 300; ++layout) {
+        const std::size_t columns = 1 + random() % 24;
+        std::vector<std::size_t> widths(columns);
+        for (std::size_t& width : widths)
+            width = 1 + random() % 6;
+        splitter_run run(columns);
+        std::optional<row_bounds> last;
+        for (int row = 0; row < 60; ++row) {
+            std::string text(random() % 3, ' ');
+            if (row % 7 == 6) {
+                for (int n = random() % 100; n > 0; --n)
+                    text += other_bytes[random() % other_bytes.size()];
+            } else {
+                // Now and then one column wider: the starts after it move,
+                // those before it (in the first window, say) do not.
+                const std::size_t wider = random() % 4 == 0 ? random() % columns : columns;
+                for (std::size_t k = 0; k < columns; ++k) {
+                    const std::size_t width = widths[k] + (k == wider);
+                    const std::size_t size = 1 + random() % widths[k];
+                    for (std::size_t i = 0; i < size; ++i)
+                        text += value_bytes[random() % value_bytes.size()];
+                    text += std::string(width - size + 1, random() % 5 == 0 ? '\t' : ' ');
+                }
+            }
+            if (random() % 4 != 0)
+                text += '\n';
+            const padded_line line(text);
+            const auto fast = run.split(line.view);
+            if (!fast)
+                continue;
+            ++settled;
+            ASSERT_EQ(fast, split_bytewise(line.view, columns)) << ::testing::PrintToString(text);
+            if (last && (*last)[0].first == (*fast)[0].first)
+                ++same_starts;
+            last = fast;
+        }
+    }
+    EXPECT_GT(settled, 5000);
+    EXPECT_GT(same_starts, 1000);
 }
 
 }  // namespace
