@@ -179,8 +179,10 @@ void split_cif_row(benchmark::State& state)
         padded.push_back(row + std::string(64, ' '));
     std::size_t begins[21 + cif_split_slack], ends[21 + cif_split_slack];
     const cif_row_bounds bounds{begins, ends};
+    // The columns the reader wants of the archive's 21.
+    const std::size_t wanted[] = {2, 9, 10, 11, 12, 16, 17, 18, 19, 20};
     cif_row_splitter splitter;
-    splitter.start(21);
+    splitter.start(21, wanted);
     std::size_t i = 0;
     for (auto _ : state) {
         const std::string_view row(padded[i].data(), cif_rows()[i].size());

@@ -78,8 +78,12 @@ void check_lines(std::string_view input)
         at = end;
     }
     const std::size_t columns_of_first = lines.empty() ? 1 : std::max<std::size_t>(leading_values(lines[0]), 1);
+    // Every other column wanted.
+    std::vector<std::size_t> wanted;
+    for (std::size_t k = 0; k < columns_of_first && wanted.size() < cif_row_splitter::max_wanted; k += 2)
+        wanted.push_back(k);
     cif_row_splitter splitter;
-    splitter.start(columns_of_first);
+    splitter.start(columns_of_first, wanted);
     std::vector<std::size_t> begins(columns_of_first + cif_split_slack), ends(columns_of_first + cif_split_slack);
     for (const std::string_view line : lines) {
         // A line reader keeps 64 bytes readable past every line.
@@ -94,8 +98,9 @@ void check_lines(std::string_view input)
             const bool settled = split_with(detail::split_cif_row_line_bytewise, view, columns, bytewise);
             if (split_with(detail::split_cif_row_line, view, columns, fast) && (!settled || fast != bytewise))
                 fail("split from the masks", line);
+            // Found whole: every bound is the bytewise split's.
             cif_row_splitter alone;
-            alone.start(columns);
+            alone.start(columns, {});
             const auto split_alone = [&alone](std::string_view l, std::size_t, cif_row_bounds b) {
                 return alone.split(l, b);
             };
@@ -107,7 +112,7 @@ void check_lines(std::string_view input)
             row_bounds bytewise;
             if (!split_with(detail::split_cif_row_line_bytewise, view, columns_of_first, bytewise))
                 fail("splitter in turn, settled", line);
-            for (std::size_t k = 0; k < columns_of_first; ++k) {
+            for (const std::size_t k : wanted) {
                 if (begins[k] != bytewise[2 * k] || ends[k] != bytewise[2 * k + 1])
                     fail("splitter in turn, bounds", line);
             }

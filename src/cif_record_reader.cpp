@@ -305,7 +305,15 @@ void cif_atom_site_reader::end_header()
     field_column_[chain_field] = either(auth_asym_id, label_asym_id);
     begins_.resize(columns_ + 1 + cif_split_slack);
     ends_.resize(columns_ + 1 + cif_split_slack);
-    splitter_.start(columns_);
+    // The columns a row is read for, and the last, where a writer adds a
+    // value.
+    const std::size_t wanted[] = {
+        field_column_[atom_field], field_column_[residue_field], field_column_[seq_field],
+        field_column_[chain_field], column_[type_symbol], column_[pdbx_PDB_ins_code], column_[cartn_x],
+        column_[cartn_y], column_[cartn_z], column_[model_num], columns_ - 1,
+    };
+    static_assert(std::size(wanted) <= cif_row_splitter::max_wanted);
+    splitter_.start(columns_, wanted);
 }
 
 cif_atom_site_reader::row_start cif_atom_site_reader::start_row()

@@ -228,7 +228,33 @@ void plain_masks(const char* bytes, std::size_t valid_bytes, std::uint64_t& whit
     not_plain = simd::mask_of_blocks<Width>(bytes, lanes_not_plain) & valid;
 }
 
+// Where the token that starts at `begin` ends: at the first white space
+// after it, in a line of fewer than 128 bytes whose bytes past its end count
+// as white space.
+#if defined(__GNUC__)
+[[gnu::always_inline]] inline
+#endif
+std::size_t token_end(std::size_t begin, std::uint64_t first_white_space, std::uint64_t second_white_space)
+{
+    if (begin >= window)
+        return begin + static_cast<unsigned>(std::countr_zero(second_white_space >> (begin - window)));
+    const std::uint64_t after = first_white_space >> begin;
+    return after != 0 ? begin + static_cast<unsigned>(std::countr_zero(after))
+                      : window + static_cast<unsigned>(std::countr_zero(second_white_space));
+}
+
 }  // namespace
+
+void cif_row_splitter::start(std::size_t columns, std::span<const std::size_t> wanted)
+{
+    columns_ = columns;
+    wanted_count_ = 0;
+    for (const std::size_t column : wanted) {
+        if (column < columns && wanted_count_ < max_wanted)
+            wanted_[wanted_count_++] = column;
+    }
+    known_ = false;
+}
 
 bool cif_row_splitter::split(std::string_view line, cif_row_bounds bounds)
 {
@@ -250,21 +276,21 @@ bool cif_row_splitter::split(std::string_view line, cif_row_bounds bounds)
     const std::uint64_t tokens[2] = {~white_space[0], ~white_space[1]};
     const std::uint64_t before = tokens[0] >> (window - 1);
     const std::uint64_t starts[2] = {tokens[0] & ~(tokens[0] << 1), tokens[1] & ~(tokens[1] << 1 | before)};
-    const std::uint64_t ends[2] = {white_space[0] & tokens[0] << 1, white_space[1] & (tokens[1] << 1 | before)};
-    const std::size_t first_ends = bits_in(ends[0]);
     if (known_ && starts[0] == starts_[0] && starts[1] == starts_[1]) {
         // As many tokens as the last row, starting where they did.
-        flatten(bounds.ends, ends[0], 0, first_ends);
-        flatten(bounds.ends + first_ends, ends[1], window, columns_ - first_ends);
+        for (std::size_t i = 0; i < wanted_count_; ++i)
+            bounds.ends[wanted_[i]] = token_end(wanted_begins_[i], white_space[0], white_space[1]);
         return true;
     }
-    const std::size_t first_starts = bits_in(starts[0]);
-    if (first_starts + bits_in(starts[1]) != columns_)
+    const std::size_t first = bits_in(starts[0]);
+    if (first + bits_in(starts[1]) != columns_)
         return false;
-    flatten(bounds.begins, starts[0], 0, first_starts);
-    flatten(bounds.begins + first_starts, starts[1], window, columns_ - first_starts);
-    flatten(bounds.ends, ends[0], 0, first_ends);
-    flatten(bounds.ends + first_ends, ends[1], window, columns_ - first_ends);
+    const std::uint64_t ends[2] = {white_space[0] & tokens[0] << 1, white_space[1] & (tokens[1] << 1 | before)};
+    const std::size_t first_ends = bits_in(ends[0]);
+    flatten(flatten(bounds.begins, starts[0], 0, first), starts[1], window, columns_ - first);
+    flatten(flatten(bounds.ends, ends[0], 0, first_ends), ends[1], window, columns_ - first_ends);
+    for (std::size_t i = 0; i < wanted_count_; ++i)
+        wanted_begins_[i] = bounds.begins[wanted_[i]];
     starts_[0] = starts[0];
     starts_[1] = starts[1];
     known_ = true;

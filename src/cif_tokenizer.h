@@ -17,8 +17,10 @@
 // Bytes that CIF does not allow ($, [ or ] at the start of a value, bytes
 // over 0x7E, NUL) are ordinary bytes of a value.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace xyzlabel {
@@ -100,29 +102,34 @@ bool split_cif_row_line(std::string_view line, std::size_t columns, cif_row_boun
 // holds no quote, underscore, #, & or a ; first. The structure archive pads
 // every column of a loop to one width, so row after row its values start at
 // the same places: where a row's values start where the last row's did,
-// only their ends are found; otherwise their starts too, and kept for the
-// next row. No branch per byte or per value either way.
+// only the ends of the wanted columns are found, each from the white space
+// after its start; otherwise every bound is found from the masks, and the
+// starts kept for the next row. No branch per byte either way.
 class cif_row_splitter {
 public:
     static constexpr std::size_t max_line = 127;
+    static constexpr std::size_t max_wanted = 16;
 
-    // A loop of `columns` columns; forgets the last row.
-    void start(std::size_t columns)
-    {
-        columns_ = columns;
-        known_ = false;
-    }
-    // The begins were written by another split since the last row: the
-    // next row finds them again.
+    // A loop of `columns` columns, of which a row must give the bounds of
+    // `wanted` (at most max_wanted; a column past the loop's is left out);
+    // forgets the last row.
+    void start(std::size_t columns, std::span<const std::size_t> wanted);
+    // The bounds were written by another split since the last row: the
+    // next row finds them all again.
     void forget() { known_ = false; }
-    // True when `line` is such a row of the loop; `bounds` then holds its
-    // bounds, as split_cif_row_line_bytewise gives them. May write
+    // True when `line` is such a row of the loop; `bounds` then holds the
+    // bounds of the wanted columns, as split_cif_row_line_bytewise gives
+    // them, and those of the others as some row before gave them. May write
     // cif_split_slack entries past them, and read up to 64 bytes past the
     // line's end, as line_reader allows.
     bool split(std::string_view line, cif_row_bounds bounds);
 
 private:
     std::size_t columns_ = 0;
+    std::size_t wanted_count_ = 0;
+    std::array<std::size_t, max_wanted> wanted_{};
+    // Where the wanted columns start in the last row found whole.
+    std::array<std::size_t, max_wanted> wanted_begins_{};
     std::uint64_t starts_[2] = {};
     bool known_ = false;
 };

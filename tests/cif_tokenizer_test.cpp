@@ -317,21 +317,33 @@ TEST(split_cif_row_line, agrees_with_the_bytewise_split_on_random_lines)
 // settles must give the bytewise split's bounds, whether its values start
 // where the last line's did or not.
 struct splitter_run {
-    explicit splitter_run(std::size_t columns) : columns(columns), begins(columns + cif_split_slack),
-                                                 ends(columns + cif_split_slack)
+    // Every column wanted, or every third.
+    splitter_run(std::size_t columns, std::size_t step = 1)
+        : columns(columns), begins(columns + cif_split_slack), ends(columns + cif_split_slack)
     {
-        splitter.start(columns);
+        for (std::size_t k = 0; k < columns && wanted.size() < cif_row_splitter::max_wanted; k += step)
+            wanted.push_back(k);
+        splitter.start(columns, wanted);
     }
+    // The bounds of the wanted columns.
     std::optional<row_bounds> split(std::string_view line)
     {
         if (!splitter.split(line, {begins.data(), ends.data()}))
             return std::nullopt;
         row_bounds bounds;
-        for (std::size_t k = 0; k < columns; ++k)
+        for (const std::size_t k : wanted)
             bounds.emplace_back(begins[k], ends[k]);
         return bounds;
     }
+    row_bounds wanted_of(const row_bounds& all) const
+    {
+        row_bounds bounds;
+        for (const std::size_t k : wanted)
+            bounds.push_back(all[k]);
+        return bounds;
+    }
     std::size_t columns;
+    std::vector<std::size_t> wanted;
     cif_row_splitter splitter;
     std::vector<std::size_t> begins, ends;
 };
@@ -377,7 +389,9 @@ TEST(cif_row_splitter, settles_the_plain_rows_in_turn_as_the_bytewise_split)
         const auto fast = run.split(line.view);
         EXPECT_EQ(fast.has_value(), s.settled) << ::testing::PrintToString(s.line);
         if (fast) {
-            EXPECT_EQ(fast, split_bytewise(line.view, 8)) << ::testing::PrintToString(s.line);
+            const auto bytewise = split_bytewise(line.view, 8);
+            ASSERT_TRUE(bytewise.has_value());
+            EXPECT_EQ(fast, run.wanted_of(*bytewise)) << ::testing::PrintToString(s.line);
             ++settled;
         }
     }
@@ -398,7 +412,7 @@ TEST(cif_row_splitter, agrees_with_the_bytewise_split_on_random_rows)
         std::vector<std::size_t> widths(columns);
         for (std::size_t& width : widths)
             width = 1 + random() % 6;
-        splitter_run run(columns);
+        splitter_run run(columns, 1 + layout % 3);
         std::optional<row_bounds> last;
         for (int row = 0; row < 60; ++row) {
             std::string text(random() % 3, ' ');
@@ -424,7 +438,9 @@ TEST(cif_row_splitter, agrees_with_the_bytewise_split_on_random_rows)
             if (!fast)
                 continue;
             ++settled;
-            ASSERT_EQ(fast, split_bytewise(line.view, columns)) << ::testing::PrintToString(text);
+            const auto bytewise = split_bytewise(line.view, columns);
+            ASSERT_TRUE(bytewise.has_value()) << ::testing::PrintToString(text);
+            ASSERT_EQ(fast, run.wanted_of(*bytewise)) << ::testing::PrintToString(text);
             if (last && (*last)[0].first == (*fast)[0].first)
                 ++same_starts;
             last = fast;
