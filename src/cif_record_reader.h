@@ -70,11 +70,12 @@ struct cif_atom_row {
 //   has ended: at a tag, a reserved word or the end of the file. Only the
 //   first _atom_site loop of the file is read.
 // - Every byte read that is not part of a row (the lines before the loop,
-//   its header, comment and blank lines between its rows, and with
-//   read_rest the lines after it) is handed to the callback of the call
-//   that reads it, `other(text, line_number)`, in the file's order: the
-//   texts given to the callbacks and the rows' texts, in order, are the file
-//   as the line reader reads it (CR LF as LF).
+//   its header, comment and blank lines between its rows, those after the
+//   last row included, and with read_rest the lines from the one that ends
+//   the loop) is handed to the callback of the call that reads it,
+//   `other(text, line_number)`, in the file's order: the texts given to the
+//   callbacks and the rows' texts, in order, are the file as the line
+//   reader reads it (CR LF as LF).
 // - A row on one line is read from that line in the reader's buffer; a row
 //   over several lines is copied into a buffer the reader keeps and reuses.
 //   Per row nothing is allocated.
