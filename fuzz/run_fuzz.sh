@@ -16,13 +16,14 @@ bin_dir="${FUZZ_BIN_DIR:-$root/build-fuzz/fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 work_dir="${FUZZ_WORK_DIR:-$root/build-fuzz/fuzz-work}"
 
-declare -A corpus=([pdb_scanner_fuzz]=pdb_scanner [merge_fuzz]=merge)
+declare -A corpus=([pdb_scanner_fuzz]=pdb_scanner [merge_fuzz]=merge [cif_reader_fuzz]=cif_reader)
 # The merge target checks each input many times over (every block size), so
 # it keeps to short inputs, which still hold many lines in both files.
-declare -A options=([pdb_scanner_fuzz]="" [merge_fuzz]="-dict=$here/merge.dict -max_len=512")
+declare -A options=([pdb_scanner_fuzz]="" [merge_fuzz]="-dict=$here/merge.dict -max_len=512"
+                  [cif_reader_fuzz]="-dict=$here/cif.dict -max_len=512")
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(pdb_scanner_fuzz merge_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(pdb_scanner_fuzz merge_fuzz cif_reader_fuzz)
 
 mkdir -p "$work_dir/artifacts"
 for target in "${targets[@]}"; do

@@ -185,4 +185,37 @@ std::string changed_while_read(std::string_view name)
     return "Error: " + quoted(name) + " changed while it was read\n";
 }
 
+std::string cif_without_atom_site_loop(std::string_view name)
+{
+    return "Error: " + quoted(name) + " has no _atom_site loop\n";
+}
+
+std::string cif_row_too_short(std::string_view name, std::int64_t line_number, std::size_t values,
+                              std::size_t columns)
+{
+    return line_of(name, line_number) + " starts an _atom_site row that ends after " + std::to_string(values) +
+           " of its " + std::to_string(columns) + " values\n";
+}
+
+std::string cif_value_too_long(std::string_view name, std::int64_t line_number, std::size_t max_length)
+{
+    return line_of(name, line_number) + " starts an _atom_site row with a name or number of more than " +
+           std::to_string(max_length) + " bytes\n";
+}
+
+std::string cif_tag_without_value(std::string_view name, std::int64_t line_number)
+{
+    return line_of(name, line_number) + " has an _atom_site tag without a value\n";
+}
+
+std::string cif_quote_not_closed(std::string_view name, std::int64_t line_number)
+{
+    return line_of(name, line_number) + " has a quoted value that is not closed\n";
+}
+
+std::string cif_text_field_not_closed(std::string_view name, std::int64_t line_number)
+{
+    return line_of(name, line_number) + " opens a text field that is not closed\n";
+}
+
 }  // namespace xyzlabel::messages

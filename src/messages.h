@@ -69,6 +69,16 @@ std::string coordinate_too_wide(std::string_view xyz_name, std::int64_t xyz_line
 std::string neither_atom_nor_count_line(std::string_view xyz_name, std::int64_t xyz_line_number);
 std::string changed_while_read(std::string_view name);
 
+// The mmCIF reader. `values` is how many values a row cut short has of the
+// loop's `columns`.
+std::string cif_without_atom_site_loop(std::string_view name);
+std::string cif_row_too_short(std::string_view name, std::int64_t line_number, std::size_t values,
+                              std::size_t columns);
+std::string cif_value_too_long(std::string_view name, std::int64_t line_number, std::size_t max_length);
+std::string cif_tag_without_value(std::string_view name, std::int64_t line_number);
+std::string cif_quote_not_closed(std::string_view name, std::int64_t line_number);
+std::string cif_text_field_not_closed(std::string_view name, std::int64_t line_number);
+
 }  // namespace xyzlabel::messages
 
 #endif
