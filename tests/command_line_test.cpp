@@ -210,8 +210,9 @@ TEST(help_text, shows_every_form_and_every_option_within_80_columns)
             << option.long_name;
         EXPECT_NE(help.find(option.meaning), std::string::npos) << option.long_name;
     }
-    // What a label looks like, trajectories, and where to read more.
-    for (const char* text : {"N.MET.1.A", "trajectory", "man xyzlabel"})
+    // What a label looks like, trajectories, compressed files, and where to
+    // read more.
+    for (const char* text : {"N.MET.1.A", "trajectory", "gzip", ".gz", "man xyzlabel"})
         EXPECT_NE(help.find(text), std::string::npos) << text;
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);)
