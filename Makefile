@@ -1,6 +1,9 @@
 # Convenience targets over the CMake build. `make demo` and `make test` are
 # all a fresh checkout needs; only `make test` needs GoogleTest.
 
+# The build's own make says nothing of the folders it enters.
+MAKEFLAGS += --no-print-directory
+
 BUILD_DIR  ?= build
 BUILD_TYPE ?= Release
 CMAKE_ARGS ?=
@@ -28,13 +31,16 @@ demo: configure
 	@printf '$$ cat $(BUILD_DIR)/tripeptide.lab\n'
 	@cat $(BUILD_DIR)/tripeptide.lab
 
+# Quiet on success (tests/run_tests.sh): a line per test program, a line per
+# reason that tests were skipped for, every failed test in full; CTest's
+# whole report in BUILD_DIR/test.log.
 test: build
 	@if [ -e $(BUILD_DIR)/googletest_missing ]; then \
 	    echo "make test needs GoogleTest, which CMake did not find." >&2; \
 	    echo "Install it (Debian, Ubuntu: sudo apt-get install libgtest-dev) and run make test again." >&2; \
 	    exit 1; \
 	fi
-	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
+	@bash tests/run_tests.sh ctest $(BUILD_DIR) $(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the program run by the end-to-end tests included: any report (leaks too)
@@ -187,8 +193,8 @@ test-windows: mingw-w64-check wine-check
 	mkdir -p "$(WINDOWS_DIR)/wine"
 	$(WINE_ENV) wineserver -p || true   # fails only when it runs already
 	$(WINE_ENV) wineboot -i >/dev/null 2>&1
-	status=0; $(WINE_ENV) ctest --test-dir $(WINDOWS_DIR) --output-on-failure \
-	    --parallel $(JOBS) --repeat until-pass:2 || status=$$?; \
+	status=0; $(WINE_ENV) bash tests/run_tests.sh ctest $(WINDOWS_DIR) $(JOBS) \
+	    --repeat until-pass:2 || status=$$?; \
 	$(WINE_ENV) wineserver -k; exit $$status
 
 # xyzlabel-<version>-win64.zip: the program, the README, the example and

@@ -12,6 +12,15 @@ endif()
 
 include(GNUInstallDirs)
 
+# Every file below belongs to one component, which the packages install
+# (CPACK_INSTALL_CMAKE_PROJECTS). CMake names the list of what an install
+# put in place after the component it installed: `cmake --install` (and so
+# `make install`), which installs every component, writes
+# install_manifest.txt, which `make uninstall` reads, and the packages'
+# staging writes install_manifest_xyzlabel.txt, leaving the user's list as
+# it was.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME xyzlabel)
+
 # The manual page carries the project's version.
 configure_file(${PROJECT_SOURCE_DIR}/docs/xyzlabel.1.in ${PROJECT_BINARY_DIR}/xyzlabel.1 @ONLY)
 
@@ -50,6 +59,7 @@ set(XYZLABEL_PACKAGE_MAINTAINER "xyzlabel maintainers <maintainers@users.noreply
     CACHE STRING "Maintainer named in the packages")
 
 set(CPACK_PACKAGE_NAME xyzlabel)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME};/")
 set(CPACK_PACKAGE_VENDOR "xyzlabel maintainers")
 set(CPACK_PACKAGE_CONTACT ${XYZLABEL_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})

@@ -69,6 +69,14 @@ std::string option_names(const name_option_entry& option)
     return option_names(option.short_name, option.long_name) + " " + std::string(option.value_name);
 }
 
+// Format names are words, not file names: "PDB" is "pdb".
+bool equal_ignoring_case(std::string_view given, std::string_view lower_case)
+{
+    return std::equal(given.begin(), given.end(), lower_case.begin(), lower_case.end(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b;
+    });
+}
+
 bool from_standard_input(const std::optional<std::string>& name)
 {
     return name && *name == standard_stream_name;
@@ -150,9 +158,9 @@ command_line parse_command_line(std::span<const std::string> arguments)
     }
     line.error = too_many ? messages::too_many_names() : check_names(line);
     if (line.error.empty() && line.format_name) {
-        if (*line.format_name == "pdb")
+        if (equal_ignoring_case(*line.format_name, "pdb"))
             line.format = output_format::pdb;
-        else if (*line.format_name != "listing")
+        else if (!equal_ignoring_case(*line.format_name, "listing"))
             line.error = messages::unknown_format(*line.format_name);
     }
     return line;
@@ -202,7 +210,9 @@ std::string help_text()
             "may not be an input. A run stops at the first atom whose elements disagree,\n"
             "unless --no-element-check is given (for a template from another molecule).\n"
             "Exit status: 0 when both files were worked through, 1 after an error, which\n"
-            "is told on standard error. More: man xyzlabel\n";
+            "is told on standard error. More: ";
+    text += documentation_hint();
+    text += "\n";
     return text;
 }
 

@@ -140,7 +140,8 @@ std::optional<frame_start> merge_frame(xyz_position& xyz, pdb_atom_records& reco
     // The PDB record is read before its XYZ partner, and the loop stops on the
     // XYZ file's end-of-file indicator, which is set only by a read that ran
     // into the end. So when the XYZ file's last line ends with a line feed,
-    // one PDB line past the last pair is still read and checked.
+    // the PDB file is still read on to its next atom record, and a malformed
+    // line before it is reported.
     while (!xyz.reader.eof()) {
         have_records = have_records && records.next(fields);
         auto xyz_line = xyz.reader.next_line();

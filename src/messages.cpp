@@ -64,6 +64,12 @@ std::string cannot_open_for_reading(std::string_view name)
     return "Error: cannot open " + quoted(name) + " for reading\n";
 }
 
+std::string cannot_open_base_with_extension(std::string_view name, std::string_view stem)
+{
+    return cannot_open_for_reading(name) + "The extension is added to the base name: give " + quoted(stem) +
+           ", or name each file whole with -x and -p.\n";
+}
+
 std::string cannot_open_for_writing(std::string_view name)
 {
     return "Error: cannot open " + quoted(name) + " for writing\n";

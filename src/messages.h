@@ -27,6 +27,10 @@ std::string must_be_named(std::string_view missing, std::string_view piped);
 std::string no_file_name_given();
 std::string file_name_too_long(std::size_t max_length);
 std::string cannot_open_for_reading(std::string_view name);
+// The same for an input named by a base name that ends in the input's
+// extension, which is added all the same: a second line names `stem`, the
+// base name without it, and the options that take a file's whole name.
+std::string cannot_open_base_with_extension(std::string_view name, std::string_view stem);
 std::string cannot_open_for_writing(std::string_view name);
 std::string cannot_identify(std::string_view name);
 std::string output_is_an_input(std::string_view name);

@@ -40,6 +40,11 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 // ("/?" on Windows), besides -h and --help; none on POSIX.
 std::span<const std::string_view> help_switch_aliases();
 
+// Where the program's documentation is found, as the help names it last:
+// "man xyzlabel" on POSIX; on Windows, which has no manual pages, the
+// README.txt that the zip package holds beside the program.
+std::string_view documentation_hint();
+
 // True when the write that just failed (write_bytes returned -1) failed
 // because the reader of the pipe went away.
 bool reader_went_away();

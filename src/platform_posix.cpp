@@ -49,6 +49,11 @@ std::span<const std::string_view> help_switch_aliases()
     return {};
 }
 
+std::string_view documentation_hint()
+{
+    return "man xyzlabel";
+}
+
 bool reader_went_away()
 {
     return errno == EPIPE;

@@ -190,6 +190,11 @@ std::span<const std::string_view> help_switch_aliases()
     return aliases;
 }
 
+std::string_view documentation_hint()
+{
+    return "README.txt beside xyzlabel.exe";
+}
+
 bool reader_went_away()
 {
     const DWORD error = ::GetLastError();

@@ -12,6 +12,7 @@
 #include "run_failure.h"
 #include "xyz_line_reader.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <span>
@@ -55,6 +56,10 @@ int show(std::string_view text)
 {
     if (write_text(standard_output, text))
         return 0;
+    // A reader that went away before the text was taken ends the program as
+    // it ends the listing: quietly.
+    if (reader_went_away())
+        end_for_lost_reader();
     write_message(messages::cannot_write(standard_output_name));
     return 1;
 }
@@ -176,6 +181,25 @@ struct input_file {
     std::optional<file_identity> identity;
 };
 
+// The base name without an input's extension, when it ends in one (in any
+// letter case, as Windows names are): the extension is added all the same,
+// so that "mol.xyz" opens "mol.xyz.xyz".
+std::optional<std::string_view> stem_before_extension(std::string_view base_name)
+{
+    constexpr std::string_view extensions[] = {".xyz", ".pdb"};
+    for (const std::string_view extension : extensions) {
+        if (base_name.size() <= extension.size())
+            continue;
+        const std::string_view end = base_name.substr(base_name.size() - extension.size());
+        const bool same = std::equal(end.begin(), end.end(), extension.begin(), [](char a, char b) {
+            return (a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b;
+        });
+        if (same)
+            return base_name.substr(0, base_name.size() - extension.size());
+    }
+    return std::nullopt;
+}
+
 // The input named by its option (`option`), or else the base name with
 // its extension.
 input_file open_input(file_system& files, const std::optional<std::string>& option, const std::string& base_name,
@@ -192,7 +216,11 @@ input_file open_input(file_system& files, const std::optional<std::string>& opti
     if (option)
         check_name_length(*option, max_file_name_length);
     input.name = option ? *option : base_name + std::string(extension);
-    input.owned = open_or_fail(files, input.name, open_mode::read);
+    const auto stem = option ? std::nullopt : stem_before_extension(base_name);
+    if (!stem)
+        input.owned = open_or_fail(files, input.name, open_mode::read);
+    else if (files.open_for_reading(input.name, input.owned))
+        throw run_failure(messages::cannot_open_base_with_extension(input.name, *stem));
     input.fd = input.owned.get();
     input.identity = identity_of(files, input.fd, input.name);
     return input;
@@ -267,8 +295,13 @@ int run(const command_line& line, file_system& files)
     const bool to_standard_output = given.output && *given.output == standard_stream_name;
     name_source names(to_standard_output ? standard_error : standard_output);
     std::string base_name;
-    if (!line.xyz_name || !line.pdb_name)
+    if (!line.xyz_name || !line.pdb_name) {
         base_name = names.next(given.base, "Filename (no extension): ", max_base_name_length);
+        // An empty answer (Enter alone) names nothing; it would open the
+        // files ".xyz" and ".pdb".
+        if (base_name.empty())
+            throw run_failure(messages::no_file_name_given());
+    }
     protected_files inputs;
     input_file xyz = open_input(files, line.xyz_name, base_name, ".xyz");
     inputs.xyz = xyz.identity;

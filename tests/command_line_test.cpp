@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -178,13 +179,21 @@ TEST(parse_command_line, reads_the_output_format)
         {{"mol", "--format=pdb", "out"}, "run", output_format::pdb},
         // The last one given counts; it is not a name too many.
         {{"-f", "pdb", "-f", "listing", "mol", "out"}, "run", output_format::listing},
-        {{"-f", "PDB", "mol", "out"}, "Error: unknown format 'PDB' (try 'xyzlabel --help')\n",
+        // A format is a word, in any letter case.
+        {{"-f", "PDB", "mol", "out"}, "run", output_format::pdb},
+        {{"--format=Listing", "mol", "out"}, "run", output_format::listing},
+        {{"-f", "pDb", "mol", "out"}, "run", output_format::pdb},
+        // Only whole names: no prefix, no longer word, no other letters.
+        {{"-f", "pd", "mol", "out"}, "Error: unknown format 'pd' (try 'xyzlabel --help')\n",
          output_format::listing},
+        {{"-f", "PDBX", "mol", "out"}, "Error: unknown format 'PDBX' (try 'xyzlabel --help')\n",
+         output_format::listing},
+        {{"-f", "", "mol", "out"}, "Error: unknown format '' (try 'xyzlabel --help')\n", output_format::listing},
         {{"mol", "out", "-f"}, "Error: option '-f' needs a format (try 'xyzlabel --help')\n",
          output_format::listing},
     };
     for (const format_case& c : cases) {
-        SCOPED_TRACE(c.arguments.front());
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
         const command_line line = parse_command_line(c.arguments);
         EXPECT_EQ(outcome_of(line), c.outcome);
         EXPECT_EQ(line.format, c.format);
@@ -210,10 +219,13 @@ TEST(help_text, shows_every_form_and_every_option_within_80_columns)
             << option.long_name;
         EXPECT_NE(help.find(option.meaning), std::string::npos) << option.long_name;
     }
-    // What a label looks like, trajectories, compressed files, and where to
-    // read more.
-    for (const char* text : {"N.MET.1.A", "trajectory", "gzip", ".gz", "man xyzlabel"})
+    // What a label looks like, trajectories, compressed files, and, last,
+    // where to read more on this system.
+    for (const char* text : {"N.MET.1.A", "trajectory", "gzip", ".gz"})
         EXPECT_NE(help.find(text), std::string::npos) << text;
+    const std::string more = "More: " + std::string(documentation_hint()) + "\n";
+    ASSERT_FALSE(documentation_hint().empty());
+    EXPECT_EQ(help.substr(help.size() - std::min(help.size(), more.size())), more);
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);)
         EXPECT_LE(line.size(), 79u) << line;

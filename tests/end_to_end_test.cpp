@@ -209,6 +209,14 @@ TEST_P(run_table, prints_writes_and_ends_as_expected)
 const std::string long_base(235, 'b');
 const std::string long_output(239, 'o');
 
+// The second line of a failed open of BASE.xyz or BASE.pdb when BASE ends
+// in one of the two extensions.
+std::string extension_hint(const std::string& stem)
+{
+    return "The extension is added to the base name: give '" + stem +
+           "', or name each file whole with -x and -p.\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     runs, run_table,
     ::testing::Values(
@@ -259,11 +267,32 @@ INSTANTIATE_TEST_SUITE_P(
         run_case{"blanks are part of the base name",
                  {{" my mol .xyz", xyz_text}, {" my mol .pdb", pdb_text}}, " my mol \nout\n", both_prompts,
                  "", 0, "out", listing},
-        run_case{"an empty base name opens .xyz and .pdb",
-                 {{".xyz", xyz_text}, {".pdb", pdb_text}}, "\nout\n", both_prompts, "", 0, "out", listing},
+        // Enter alone at the first prompt names nothing, even where the
+        // files ".xyz" and ".pdb" are there to be opened.
+        run_case{"an empty base name is no name",
+                 {{".xyz", xyz_text}, {".pdb", pdb_text}}, "\nout\n", first_prompt, "Error: no file name given\n",
+                 1, "out", std::nullopt},
+        run_case{"a base name of blanks is a name", {}, " \nout\n", first_prompt,
+                 "Error: cannot open ' .xyz' for reading\n", 1, "out", std::nullopt},
         run_case{"the extension is added to a name that has one already", {{"mol.xyz", xyz_text}},
-                 "mol.xyz\nout\n", first_prompt, "Error: cannot open 'mol.xyz.xyz' for reading\n", 1, "out",
+                 "mol.xyz\nout\n", first_prompt,
+                 "Error: cannot open 'mol.xyz.xyz' for reading\n" + extension_hint("mol"), 1, "out",
                  std::nullopt},
+        run_case{"the other input's extension, in capitals", {{"MOL.xyz", xyz_text}}, "MOL.PDB\nout\n",
+                 first_prompt, "Error: cannot open 'MOL.PDB.xyz' for reading\n" + extension_hint("MOL"), 1, "out",
+                 std::nullopt},
+        run_case{"the hint for the PDB file too", {{"mol.xyz.xyz", xyz_text}, {"mol.pdb", pdb_text}},
+                 "mol.xyz\nout\n", first_prompt,
+                 "Error: cannot open 'mol.xyz.pdb' for reading\n" + extension_hint("mol"), 1, "out",
+                 std::nullopt},
+        run_case{"a base name with an extension whose files are there",
+                 {{"mol.xyz.xyz", xyz_text}, {"mol.xyz.pdb", pdb_text}}, "mol.xyz\nout\n", both_prompts, "", 0,
+                 "out", listing},
+        // Not an input's extension, or nothing before it: no hint.
+        run_case{"another extension", {}, "mol.xy\nout\n", first_prompt,
+                 "Error: cannot open 'mol.xy.xyz' for reading\n", 1, "out", std::nullopt},
+        run_case{"an extension alone", {}, ".pdb\nout\n", first_prompt,
+                 "Error: cannot open '.pdb.xyz' for reading\n", 1, "out", std::nullopt},
         run_case{"both inputs missing: the XYZ file is named", {}, "mol\nout\n", first_prompt,
                  "Error: cannot open 'mol.xyz' for reading\n", 1, "out", std::nullopt},
         run_case{"a missing PDB file is named and no output is asked for", {{"mol.xyz", xyz_text}},
@@ -440,6 +469,15 @@ INSTANTIATE_TEST_SUITE_P(
         argument_case{"a name given to an option is used as given",
                       {"-x", "opt", "-p", "1hpv.pdb", "opt.lab"}, opt_and_entry, "", "", false,
                       "Error: cannot open 'opt' for reading\n", 1, "opt.lab", std::nullopt},
+        argument_case{"a whole name given to an option gets no hint",
+                      {"-x", "other.xyz", "-p", "1hpv.pdb", "opt.lab"}, opt_and_entry, "", "", false,
+                      "Error: cannot open 'other.xyz' for reading\n", 1, "opt.lab", std::nullopt},
+        argument_case{"a base name with an extension beside an option", {"-x", "opt.xyz", "1hpv.pdb", "opt.lab"},
+                      opt_and_entry, "", "", false,
+                      "Error: cannot open '1hpv.pdb.pdb' for reading\n" + extension_hint("1hpv"), 1, "opt.lab",
+                      std::nullopt},
+        argument_case{"an empty base name beside an option", {"-x", "opt.xyz", "", "opt.lab"}, opt_and_entry,
+                      other_answers, "", false, "Error: no file name given\n", 1, "opt.lab", std::nullopt},
         argument_case{"an output given twice", {"-o", "a.lab", "mol", "b.lab"}, molecule, other_answers, "", false,
                       too_many_names, 1, "a.lab", std::nullopt},
         argument_case{"-o given twice", {"-o", "a.lab", "-o", "b.lab", "mol"}, molecule, other_answers, "",
@@ -581,7 +619,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {entry[0], entry[1], {"opt.pdb", "old"}}, "", "", false, "Error: output file 'opt.pdb' exists\n",
                       1, "opt.pdb", "old"},
         argument_case{"an unknown format", {"-f", "cif", "mol", "out"}, molecule, "", "", false,
-                      "Error: unknown format 'cif' (try 'xyzlabel --help')\n", 1, "out", std::nullopt}));
+                      "Error: unknown format 'cif' (try 'xyzlabel --help')\n", 1, "out", std::nullopt},
+        argument_case{"a format name in capitals", {"-f", "PDB", "-x", "opt.xyz", "-p", "mol.pdb", "opt.pdb"},
+                      entry, "", "", false, "", 0, "opt.pdb", entry_written}));
 
 // An XYZ file on standard input that can be read again (a file) is looked
 // ahead in as by name; from a pipe its frames cannot be counted before they
@@ -722,6 +762,49 @@ TEST(arguments, a_reader_that_goes_away_ends_the_run_quietly)
             EXPECT_EQ(run.signal, closed_pipe_signal());
         }
     }
+}
+
+// `xyzlabel --help | true`, where the reader is gone before a byte is
+// written: the help, the version and the listing end alike, quietly, as the
+// listing does for `| head` (SIGPIPE on POSIX, status 141 in a shell).
+TEST(arguments, every_text_ends_quietly_for_a_reader_that_has_gone)
+{
+    temp_folder folder;
+    write_file(folder / "mol.xyz", xyz_text);
+    write_file(folder / "mol.pdb", pdb_text);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"},
+          std::vector<std::string>{"-h"}, std::vector<std::string>{"mol", "-"}}) {
+        SCOPED_TRACE(arguments.front());
+        run_options options;
+        options.arguments = arguments;
+        options.output_reader_gone = true;
+        const run_result run = run_program(program, folder.path(), "", options);
+        EXPECT_EQ(run.err, "");
+        if (running_on_windows()) {
+            EXPECT_EQ(run.status, 1);
+        } else {
+            EXPECT_EQ(run.signal, closed_pipe_signal());
+        }
+    }
+}
+
+// The help's last line says where to read more, on the system it runs on:
+// Windows has no manual pages, and the zip package holds a README.txt.
+TEST(arguments, the_help_ends_with_where_to_read_more)
+{
+    temp_folder folder;
+    run_options options;
+    options.arguments = {"--help"};
+    const run_result run = run_program(program, folder.path(), "", options);
+    const std::string more = as_written(running_on_windows() ? "More: README.txt beside xyzlabel.exe\n"
+                                                             : "More: man xyzlabel\n");
+    ASSERT_GE(run.out.size(), more.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - more.size()), more);
+    if (running_on_windows()) {
+        EXPECT_EQ(run.out.find("man "), std::string::npos);
+    }
+    EXPECT_EQ(run.status, 0);
 }
 
 // --- Elements -----------------------------------------------------------------

@@ -203,7 +203,7 @@ auto windows_only(std::function<void(const fs::path&)> lay_out)
 {
     return [=](const fs::path& folder) {
         if (!running_on_windows())
-            GTEST_SKIP() << "a Windows case";
+            GTEST_SKIP() << "a Windows case (make test-windows runs it)";
         lay_out(folder);
     };
 }
@@ -540,9 +540,11 @@ INSTANTIATE_TEST_SUITE_P(
                    answers_through_a_pipe()},
         fault_case{"a byte order mark alone is no answer", molecule(), "\xef\xbb\xbf", first_prompt,
                    "Error: no file name given\n", 1, std::nullopt},
+        // The answer is empty, which names nothing, though ".xyz" and ".pdb"
+        // are there; with the mark in it, it would name "\xef\xbb\xbf.xyz".
         fault_case{"a byte order mark before an empty first answer",
                    [](const fs::path& folder) { lay_out_molecule(folder, "", xyz_text, pdb_text); },
-                   "\xef\xbb\xbf\nout\n", both_prompts, "", 0, std::pair{"out", listing}},
+                   "\xef\xbb\xbf\nout\n", first_prompt, "Error: no file name given\n", 1, std::nullopt},
         fault_case{"a byte order mark before the second answer is part of it", molecule(),
                    "mol\n\xef\xbb\xbfout\n", both_prompts, "", 0, std::pair{"\xef\xbb\xbfout", listing}},
         fault_case{"a byte order mark after a blank is part of the first answer", molecule(),
@@ -1190,7 +1192,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(windows_devices, the_auxiliary_device_as_output_leaves_nothing_behind)
 {
     if (!running_on_windows())
-        GTEST_SKIP() << "a Windows case";
+        GTEST_SKIP() << "a Windows case (make test-windows runs it)";
     temp_folder folder;
     lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
     const folder_contents before = contents_of(folder.path());
@@ -1225,8 +1227,9 @@ class windows_held_file : public ::testing::TestWithParam<locked_case> {};
 TEST_P(windows_held_file, fails_and_leaves_the_files_as_expected)
 {
     const locked_case& c = GetParam();
+    // POSIX has no lock that stops an open or a read.
     if (!running_on_windows())
-        GTEST_SKIP() << "POSIX has no lock that stops an open or a read";
+        GTEST_SKIP() << "a Windows case (make test-windows runs it)";
     temp_folder folder;
     lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
     write_file(folder / "out", "kept");

@@ -7,8 +7,9 @@
 # installed), the documents and the manual page as shown, and checks that the
 # README and docs/formats.md show no command of the program that is not run
 # here. Checks the search paths the README sets after an install to a
-# prefix, and that `make uninstall` removes every file installed, and only
-# under the prefix given. Also checks the manual page: installed, carrying the
+# prefix. Then makes the packages as `make package` does and runs `make
+# uninstall`, the README's order: it must remove every file installed, and
+# only under the prefix given. Also checks the manual page: installed, carrying the
 # version, and (when man is available) rendering without warnings.
 #
 # Usage: install_test.sh CMAKE BUILD_DIR VERSION [CONFIG]
@@ -151,7 +152,7 @@ skip_example() {  # skip_example "DOCUMENT..." REASON: the script on standard in
     local script=$scratch/example.sh
     cat > "$script"
     shown_in "$1" "$script"
-    echo "note: $2; not run: $(tr '\n' ';' < "$script")" >&2
+    echo "note: $2: the documents' commands that need it were not run" >&2
 }
 if [ -x "$program" ]; then
     mkdir "$scratch/examples"
@@ -360,9 +361,32 @@ if [ -f "$page" ]; then
         grep -q "^NAME" "$scratch/page.txt" && grep -q "^DIAGNOSTICS" "$scratch/page.txt" ||
             fail "the rendered manual page lacks its sections"
     else
-        echo "note: man is not installed; the manual page was not rendered" >&2
+        echo "note: man is not installed (Debian package man-db): the manual page was not rendered" >&2
     fi
 fi
+
+# make package after make install, as the README has them: the packages are
+# staged by an install of their own, which must leave the list of the
+# user's install as it was, or make uninstall would look for the files in
+# the packaging folder and refuse. The packages go to the scratch folder,
+# not to the build folder's.
+installed_list=$scratch/installed_list
+cp "$manifest" "$installed_list" 2> /dev/null || fail "cmake --install wrote no $manifest"
+cpack_command=$(dirname "$cmake_command")/cpack
+generators=(TGZ)
+if command -v dpkg-shlibdeps > /dev/null 2>&1 && command -v file > /dev/null 2>&1; then
+    generators=(DEB TGZ)
+else
+    echo "note: dpkg-shlibdeps or file is not installed (Debian packages dpkg-dev, file): the package test made the tarball alone" >&2
+fi
+for generator in "${generators[@]}"; do
+    package_args=(-G "$generator" -B "$scratch/package")
+    [ -n "$config" ] && package_args+=(-C "$config")
+    (cd "$build_dir" && "$cpack_command" "${package_args[@]}") > "$scratch/cpack.log" 2>&1 ||
+        fail "cpack -G $generator failed: $(cat "$scratch/cpack.log")"
+done
+cmp -s "$installed_list" "$manifest" || fail "packaging changed $manifest, which make uninstall reads"
+ls "$scratch/package/xyzlabel-$version-Linux.tar.gz" > /dev/null 2>&1 || fail "cpack made no tarball"
 
 # make uninstall: refused for a prefix other than the install's, which it
 # names, with nothing removed; then every installed file removed, and the

@@ -125,6 +125,15 @@ const std::vector<merge_case> merge_cases = {
      {header + out_n + out_ca, "Error in pdb file, line 3:\nBOGUS\n\n"}},
     {"but not when it ends without one", header + xyz_n + xyz_c.substr(0, xyz_c.size() - 1),
      pdb_n + pdb_ca + "BOGUS\n", {header + out_n + out_ca.substr(0, out_ca.size() - 1), ""}},
+    // Read ahead means to the next atom record, not one line: what is passed
+    // over on the way is read past.
+    {"the PDB file is read past passed-over lines to a malformed one", header + xyz_n + xyz_c,
+     pdb_n + pdb_ca + "TER\n\nREMARK   1 MADE BY HAND\nBOGUS\n",
+     {header + out_n + out_ca, "Error in pdb file, line 6:\nBOGUS\n\n"}},
+    {"an END record before it ends the reading", header + xyz_n + xyz_c, pdb_n + pdb_ca + "TER\nEND\nBOGUS\n",
+     {header + out_n + out_ca, ""}},
+    {"so does the next atom record, unused", header + xyz_n + xyz_c, pdb_n + pdb_ca + pdb_n + "BOGUS\n",
+     {header + out_n + out_ca, ""}},
     {"XYZ atom lines past the last atom record are reported, the pairs before kept",
      header + xyz_n + xyz_c, pdb_n, {header + out_n, ran_out(4)}},
     {"the same past an END record, with records after it", header + xyz_n + xyz_c + xyz_c,
@@ -161,6 +170,12 @@ const std::vector<merge_case> merge_cases = {
      header + "N         1\0002\n"s, pdb_n, {header + "N.MET.1.A           1\0002\n"s, ""}},
     {"a malformed line is shown whole, NUL bytes and all", header + xyz_n, "ATOM 1 N\0 MET A 1\n"s,
      {header, "Error in pdb file, line 1:\nATOM 1 N\0 MET A 1\n\n"s}},
+    // A NUL ends the line for its tokens, but is no white space: the line is
+    // not blank, has no token, and is malformed.
+    {"a line blank before its NUL is malformed", header + xyz_n, "   \0"s + pdb_n,
+     {header, "Error in pdb file, line 1:\n   \0"s + pdb_n + "\n"}},
+    {"tokens after a NUL are not read", header + xyz_n, "ATOM 1 N MET A\0 1\n"s,
+     {header, "Error in pdb file, line 1:\nATOM 1 N MET A\0 1\n\n"s}},
     {"a stored token over 99 characters makes the line malformed", header + xyz_n,
      "ATOM 1 " + std::string(100, 'N') + " MET A 1\n",
      {header, "Error in pdb file, line 1:\nATOM 1 " + std::string(100, 'N') + " MET A 1\n\n"}},

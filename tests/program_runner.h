@@ -122,6 +122,9 @@ struct run_options {
     // into `out`, then closes its end, as `xyzlabel ... | head -c N` does;
     // 0 captures it all as usual.
     std::size_t output_reader_takes = 0;
+    // Standard output a pipe whose reader went away before the program
+    // started, as in `xyzlabel --help | true` when true ends first.
+    bool output_reader_gone = false;
     // The arguments after the program's name, UTF-8. On Windows they are
     // quoted into the command line as the C runtime splits it.
     std::vector<std::string> arguments;

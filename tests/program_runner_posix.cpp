@@ -160,8 +160,13 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
         terminal->type(answers);
     const int pipe_fd = options.answers_from == answers_source::pipe ? pipe_holding(answers) : -1;
     int output_pipe[2] = {-1, -1};
-    if (options.output_reader_takes != 0 && ::pipe2(output_pipe, O_CLOEXEC) != 0)
+    const bool output_pipe_wanted = options.output_reader_takes != 0 || options.output_reader_gone;
+    if (output_pipe_wanted && ::pipe2(output_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
+    if (options.output_reader_gone) {
+        ::close(output_pipe[0]);
+        output_pipe[0] = -1;
+    }
     std::vector<const char*> argv{program.c_str()};
     for (const std::string& argument : options.arguments)
         argv.push_back(argument.c_str());
@@ -174,9 +179,9 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
         const int in_fd =
             open_answers(options, in, folder_file, answers, pipe_fd, terminal ? terminal->slave() : -1);
         const std::string& out_path = options.output_to.empty() ? out : options.output_to;
-        const int out_fd = options.output_on_terminal    ? terminal->slave()
-                           : options.output_reader_takes != 0 ? output_pipe[1]
-                                                              : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out_fd = options.output_on_terminal ? terminal->slave()
+                           : output_pipe_wanted       ? output_pipe[1]
+                                                      : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err_fd = options.errors_on_terminal
                                ? terminal->slave()
                                : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -200,6 +205,8 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
     }
     if (pipe_fd >= 0)
         ::close(pipe_fd);
+    if (options.output_reader_gone)
+        ::close(output_pipe[1]);
     run_result result;
     if (options.output_reader_takes != 0) {
         ::close(output_pipe[1]);
@@ -225,7 +232,7 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
         if (errno != EINTR)
             throw std::runtime_error("waitpid failed");
     }
-    if (!options.output_on_terminal && options.output_to.empty() && options.output_reader_takes == 0)
+    if (!options.output_on_terminal && options.output_to.empty() && !output_pipe_wanted)
         result.out = read_file(out);
     if (!options.errors_on_terminal)
         result.err = read_file(err);

@@ -146,16 +146,20 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
         // Standard output into a file, or into a pipe whose reader goes away.
         HANDLE output_read_end = nullptr;
         HANDLE output_write_end = nullptr;
-        if (options.output_reader_takes != 0) {
+        const bool output_pipe_wanted = options.output_reader_takes != 0 || options.output_reader_gone;
+        if (output_pipe_wanted) {
             SECURITY_ATTRIBUTES inherited {sizeof inherited, nullptr, TRUE};
             if (!::CreatePipe(&output_read_end, &output_write_end, &inherited, 65536) ||
                 !::SetHandleInformation(output_read_end, HANDLE_FLAG_INHERIT, 0))
                 throw std::runtime_error("cannot make a pipe");
         }
         handle_closer reader {output_read_end};
-        handle_closer out {options.output_reader_takes != 0
-                               ? output_write_end
-                               : open_inherited(streams / "out", GENERIC_WRITE, CREATE_ALWAYS)};
+        if (options.output_reader_gone) {
+            ::CloseHandle(reader.handle);
+            reader.handle = nullptr;
+        }
+        handle_closer out {output_pipe_wanted ? output_write_end
+                                              : open_inherited(streams / "out", GENERIC_WRITE, CREATE_ALWAYS)};
         const handle_closer err {open_inherited(streams / "err", GENERIC_WRITE, CREATE_ALWAYS)};
 
         STARTUPINFOW startup {};
@@ -172,10 +176,12 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
             throw std::runtime_error("cannot start " + program);
         const handle_closer thread {process.hThread};
         const handle_closer child {process.hProcess};
-        if (options.output_reader_takes != 0) {
+        if (output_pipe_wanted) {
             // Only the program holds the write end now: the pipe ends with it.
             ::CloseHandle(out.handle);
             out.handle = nullptr;
+        }
+        if (options.output_reader_takes != 0) {
             char bytes[4096];
             while (result.out.size() < options.output_reader_takes) {
                 DWORD count = 0;
@@ -195,7 +201,7 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
             throw std::runtime_error("cannot wait for " + program);
         result.status = static_cast<int>(status);
     }
-    if (options.output_reader_takes == 0)
+    if (!options.output_reader_gone && options.output_reader_takes == 0)
         result.out = read_file(streams / "out");
     result.err = read_file(streams / "err");
     return result;

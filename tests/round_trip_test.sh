@@ -48,11 +48,23 @@ has_module ase.io && writers+=(ase)
 has_module MDAnalysis && writers+=(mdanalysis)
 has_module pymol && writers+=(pymol)
 if [ ${#writers[@]} -eq 0 ]; then
-    echo "no XYZ writer found (Debian packages openbabel, python3-ase, python3-mdanalysis, pymol): skipped"
+    echo "no XYZ writer is installed; any of the Debian packages openbabel, python3-ase," \
+         "python3-mdanalysis, pymol makes it run"
     exit 77
 fi
 echo "writers: ${writers[*]}"
 has_writer() { [[ " ${writers[*]} " == *" $1 "* ]]; }
+# What a fuller run needs, one line for make test's summary.
+missing=()
+has_writer obabel || missing+=("Open Babel (openbabel)")
+has_writer ase || missing+=("ASE (python3-ase)")
+has_writer mdanalysis || missing+=("MDAnalysis (python3-mdanalysis)")
+has_writer pymol || missing+=("PyMOL (pymol)")
+has_module gemmi || missing+=("gemmi (python3-gemmi), as a reader")
+if [ ${#missing[@]} -gt 0 ]; then
+    list=$(printf '%s, ' "${missing[@]}")
+    echo "note: not tried, as not installed: ${list%, }"
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/xyzlabel-round-trip-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -73,7 +85,7 @@ if [ -d "$pymol_data" ]; then
     done
     peptide=$pymol_data/data/demo/pept.pdb
 else
-    echo "pymol-data is not installed (Debian package pymol-data): its entries are not tried"
+    echo "note: pymol-data is not installed (Debian package pymol-data): its whole entries were not tried"
 fi
 
 # The listing against the PDB file's columns: labels from the first model,

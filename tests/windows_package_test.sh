@@ -3,8 +3,9 @@
 # the program from it on the example molecule (under EMULATOR, Wine, when the
 # build is a cross-build), comparing the output with the expected listing in
 # CR LF, byte for byte. Checks the README.txt for Windows users: CR LF line
-# ends, plain ASCII, and (under Wine) the Command Prompt lines it shows run
-# as shown, through cmd.
+# ends, plain ASCII, every option of --help named, no document named that
+# the package does not hold, and (under Wine) the Command Prompt lines it
+# shows run as shown, through cmd.
 #
 # Usage: windows_package_test.sh CMAKE BUILD_DIR VERSION [EMULATOR...]
 set -euo pipefail
@@ -42,8 +43,8 @@ root=$scratch/xyzlabel-$version-win64
 
 # What a user finds in the folder: nothing else, and no DLL to go with the
 # program.
-expected=(xyzlabel.exe README.txt LICENSE.txt examples/tripeptide.xyz examples/tripeptide.pdb
-          examples/tripeptide.lab)
+expected=(xyzlabel.exe README.txt LICENSE.txt docs/formats.md docs/windows.md examples/tripeptide.xyz
+          examples/tripeptide.pdb examples/tripeptide.lab)
 for name in "${expected[@]}"; do
     [ -f "$root/$name" ] || fail "the package lacks $name"
 done
@@ -51,8 +52,10 @@ found=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$found" = "$wanted" ] || fail "the package holds $(tr '\n' ' ' <<<"$found")"
 
-# The example files and the licence are the source's with CR LF line ends.
-for name in examples/tripeptide.xyz examples/tripeptide.pdb examples/tripeptide.lab LICENSE; do
+# The example files, the licence and the documents are the source's with
+# CR LF line ends.
+for name in examples/tripeptide.xyz examples/tripeptide.pdb examples/tripeptide.lab LICENSE \
+            docs/formats.md docs/windows.md; do
     sed 's/$/\r/' "$source_dir/$name" > "$scratch/$(basename "$name").crlf"
     cmp -s "$scratch/$(basename "$name").crlf" "$root/${name/LICENSE/LICENSE.txt}" ||
         fail "$name is not the source's with CR LF line ends"
@@ -68,6 +71,31 @@ if [ -f "$readme" ]; then
     ! LC_ALL=C grep -q $'[^\t\r -~]' "$readme" || fail "README.txt holds a byte that is not ASCII"
     head -1 "$readme" | grep -q "^xyzlabel $version for Windows" || fail "README.txt does not name version $version"
     ! grep -q '@[A-Z_]*@' "$readme" || fail "README.txt holds an unconfigured @VARIABLE@"
+fi
+
+# README.txt names every option that --help lists, both spellings, and the
+# help names a file of the folder, not a manual page that Windows lacks.
+status=0
+(cd "$root" && "${emulator[@]}" ./xyzlabel.exe --help > "$scratch/help" 2> "$scratch/help.err") || status=$?
+tr -d '\r' < "$scratch/help" > "$scratch/help.txt"
+[ "$status" -eq 0 ] || fail "xyzlabel.exe --help ended with status $status: $(cat "$scratch/help.err")"
+options=$(sed -n 's/^  \(-[a-z], \)\{0,1\} *\(--[a-z-]*\).*/\1 \2/p' "$scratch/help.txt" | tr -d ',' |
+          tr ' ' '\n' | sed '/^$/d')
+[ "$(wc -l <<<"$options")" -ge 10 ] || fail "the help lists too few options: $options"
+if [ -f "$root/README.txt" ]; then
+    for option in $options; do
+        grep -qE -- "(^|[^-a-z])$option([^-a-z]|\$)" "$root/README.txt" || fail "README.txt does not name $option"
+    done
+fi
+more=$(sed -n 's/.*More: \(.*\) beside xyzlabel\.exe$/\1/p' "$scratch/help.txt")
+[ -n "$more" ] && [ -f "$root/$more" ] ||
+    fail "the help does not end by naming a file beside xyzlabel.exe: $(tail -n 1 "$scratch/help.txt")"
+# README.txt points to nothing that the folder does not hold: its folders
+# and documents (docs\formats.md, LICENSE.txt; not the names of examples).
+if [ -f "$root/README.txt" ]; then
+    for named in $(grep -oE '[A-Za-z]+\\[A-Za-z_.]+|[A-Za-z_]+\.md|\b[A-Z]+\.txt' "$root/README.txt" | sort -u); do
+        [ -e "$root/${named//\\//}" ] || fail "README.txt names $named, which the package does not hold"
+    done
 fi
 
 # The program from the package, in the examples folder, answers piped in.
