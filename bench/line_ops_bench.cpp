@@ -1,6 +1,9 @@
 // Microbenchmarks of the per-line work: scanning a PDB atom record, writing
-// one labelled output line (with LF or CR LF line ends), and splitting a block of text into lines.
+// one labelled output line (with LF or CR LF line ends), splitting a block of
+// text into lines, and reading the rows of an mmCIF _atom_site loop.
 
+#include "cif_record_reader.h"
+#include "cif_tokenizer.h"
 #include "line_reader.h"
 #include "listing_writer.h"
 #include "output_writer.h"
@@ -127,6 +130,100 @@ void read_lines(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(lines));
 }
 BENCHMARK(read_lines)->ArgName("mixed_lengths")->Arg(0)->Arg(1);
+
+// mmCIF rows shaped as the structure archive writes them (21 columns, each
+// padded to a width), with the same variety as the PDB records above.
+const std::vector<std::string>& cif_rows()
+{
+    static const std::vector<std::string> rows = [] {
+        const char* const atoms[] = {"N", "CA", "C", "O", "CB", "OG1", "CD1", "NZ"};
+        const char* const residues[] = {"ALA", "GLY", "SER", "LEU", "LYS", "ASP", "THR"};
+        std::mt19937 random(42);
+        std::vector<std::string> result;
+        for (std::size_t i = 0; i < sample_lines; ++i) {
+            const char* const atom = atoms[random() % 8];
+            const char* const residue = residues[random() % 7];
+            const char chain = static_cast<char>('A' + random() % 26);
+            const auto number = static_cast<unsigned>(std::pow(10.0, random() % 3) + random() % 9);
+            char x[16];
+            std::snprintf(x, sizeof x, "%.3f", -10.0 + random() % 20000 / 1000.0);
+            char row[160];
+            std::snprintf(row, sizeof row,
+                          "ATOM   %-7u %c %-4s . %-3s %c 1 %-4u ? %-8s %-8s %-8s 1.00 0.00 ? %-4u %-3s %c %-4s 1\n",
+                          static_cast<unsigned>(i + 1), atom[0], atom, residue, chain, number, x, "3.500",
+                          "-0.250", number, residue, chain, atom);
+            result.emplace_back(row);
+        }
+        return result;
+    }();
+    return rows;
+}
+
+const std::string cif_header = "data_x\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n"
+                               "_atom_site.label_atom_id\n_atom_site.label_alt_id\n_atom_site.label_comp_id\n"
+                               "_atom_site.label_asym_id\n_atom_site.label_entity_id\n_atom_site.label_seq_id\n"
+                               "_atom_site.pdbx_PDB_ins_code\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n"
+                               "_atom_site.Cartn_z\n_atom_site.occupancy\n_atom_site.B_iso_or_equiv\n"
+                               "_atom_site.pdbx_formal_charge\n_atom_site.auth_seq_id\n_atom_site.auth_comp_id\n"
+                               "_atom_site.auth_asym_id\n_atom_site.auth_atom_id\n_atom_site.pdbx_PDB_model_num\n";
+
+// One row of the sample split into its 21 values: by the splitter of the
+// common row (0; the sample's values start at the same places row after
+// row, as in the archive's files), from the masks (1) or one token at a
+// time (2). The row lies in a string of its own, followed by the 64 bytes a
+// line reader keeps readable.
+void split_cif_row(benchmark::State& state)
+{
+    std::vector<std::string> padded;
+    for (const std::string& row : cif_rows())
+        padded.push_back(row + std::string(64, ' '));
+    std::size_t begins[21 + cif_split_slack], ends[21 + cif_split_slack];
+    const cif_row_bounds bounds{begins, ends};
+    // The columns the reader wants of the archive's 21.
+    const std::size_t wanted[] = {2, 9, 10, 11, 12, 16, 17, 18, 19, 20};
+    cif_row_splitter splitter;
+    splitter.start(21, wanted);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string_view row(padded[i].data(), cif_rows()[i].size());
+        bool split = false;
+        switch (state.range(0)) {
+        case 0: split = splitter.split(row, bounds); break;
+        case 1: split = detail::split_cif_row_line(row, 21, bounds); break;
+        default: split = detail::split_cif_row_line_bytewise(row, 21, bounds); break;
+        }
+        benchmark::DoNotOptimize(split);
+        benchmark::DoNotOptimize(begins);
+        benchmark::DoNotOptimize(ends);
+        i = (i + 1) % sample_lines;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(split_cif_row)->ArgName("way")->Arg(0)->Arg(1)->Arg(2);
+
+// A whole loop of 100,000 rows read by the mmCIF reader, its fields taken:
+// rows per second and bytes per second, header included.
+void read_cif_rows(benchmark::State& state)
+{
+    std::string text = cif_header;
+    for (std::size_t i = 0; i < 100000; ++i)
+        text += cif_rows()[i % sample_lines];
+    text += "#\n";
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        string_source source(text);
+        line_reader lines(source);
+        cif_atom_site_reader reader(lines, "bench.cif");
+        cif_atom_row row;
+        while (reader.next(row, [](std::string_view, std::int64_t) {})) {
+            benchmark::DoNotOptimize(row.fields);
+            ++rows;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(rows));
+}
+BENCHMARK(read_cif_rows);
 
 }  // namespace
 

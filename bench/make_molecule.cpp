@@ -3,16 +3,20 @@
 // title and one line per atom (the element padded to 10 columns, then three
 // coordinates). The same atom count always gives the same bytes. With a
 // number of frames, the XYZ file is a trajectory of that many frames of
-// atoms/frames atoms each, and the PDB file holds one frame's atoms.
+// atoms/frames atoms each, and the PDB file holds one frame's atoms. With
+// --cif, also <base>.cif: the PDB file's atoms as an mmCIF _atom_site loop
+// in the layout of the structure archive's files (21 columns, each padded
+// to a width, the label and auth columns alike, serials not wrapped).
 //
-//   make_molecule <base> [atoms] [frames]   (atoms defaults to 4000000,
-//                                             frames to 1)
+//   make_molecule [--cif] <base> [atoms] [frames]   (atoms defaults to
+//                                                     4000000, frames to 1)
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -124,6 +128,15 @@ public:
         return buffer_ + used_;
     }
     void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
+    // Text of any length.
+    void write(std::string_view text)
+    {
+        while (!text.empty()) {
+            const std::string_view piece = text.substr(0, 128);
+            commit(put_text(reserve(), piece));
+            text.remove_prefix(piece.size());
+        }
+    }
 
 private:
     void flush()
@@ -141,10 +154,62 @@ private:
 
 }  // namespace
 
+// The mmCIF twin's text before its rows and after them.
+constexpr std::string_view cif_header =
+    "data_generated\n#\n_entry.id generated\n#\nloop_\n_atom_site.group_PDB\n_atom_site.id\n"
+    "_atom_site.type_symbol\n_atom_site.label_atom_id\n_atom_site.label_alt_id\n_atom_site.label_comp_id\n"
+    "_atom_site.label_asym_id\n_atom_site.label_entity_id\n_atom_site.label_seq_id\n"
+    "_atom_site.pdbx_PDB_ins_code\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n"
+    "_atom_site.occupancy\n_atom_site.B_iso_or_equiv\n_atom_site.pdbx_formal_charge\n_atom_site.auth_seq_id\n"
+    "_atom_site.auth_comp_id\n_atom_site.auth_asym_id\n_atom_site.auth_atom_id\n_atom_site.pdbx_PDB_model_num\n";
+constexpr std::string_view cif_footer = "#\n";
+
+// `text` and blanks after it up to `width` columns, then one more blank.
+char* put_left(char* out, std::string_view text, std::size_t width)
+{
+    out = put_text(out, text);
+    for (std::size_t i = text.size(); i < width; ++i)
+        *out++ = ' ';
+    *out++ = ' ';
+    return out;
+}
+
+// The number's digits alone, left-aligned in `width` columns.
+char* put_number_left(char* out, long value, std::size_t width)
+{
+    char digits[24];
+    char* const end = put_right(digits, value, 0);
+    return put_left(out, std::string_view(digits, static_cast<std::size_t>(end - digits)), width);
+}
+
+// A coordinate in thousandths as %.3f writes it, left-aligned in 8 columns.
+char* put_coordinate_left(char* out, long value)
+{
+    char digits[24];
+    char* const end = put_fixed(digits, value, 0, 0);
+    return put_left(out, std::string_view(digits, static_cast<std::size_t>(end - digits)), 8);
+}
+
+// A PDB atom name without its blanks.
+std::string_view trimmed(const char* name)
+{
+    std::string_view text(name);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
 int main(int argc, char** argv)
 {
+    const bool with_cif = argc > 1 && std::strcmp(argv[1], "--cif") == 0;
+    if (with_cif) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: %s <base> [atoms] [frames]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--cif] <base> [atoms] [frames]\n", argv[0]);
         return 2;
     }
     const std::string base = argv[1];
@@ -160,6 +225,11 @@ int main(int argc, char** argv)
 
     buffered_file pdb(base + ".pdb");
     buffered_file xyz(base + ".xyz");
+    std::unique_ptr<buffered_file> cif;
+    if (with_cif) {
+        cif = std::make_unique<buffered_file>(base + ".cif");
+        cif->write(cif_header);
+    }
     for (long frame = 0; frame < frames; ++frame) {
         {
             char* out = xyz.reserve();
@@ -211,6 +281,31 @@ int main(int argc, char** argv)
                 out = put_text(out, "  \n");
                 pdb.commit(out);
             }
+            if (frame == 0 && cif) {
+                const std::string_view name = trimmed(atom_name);
+                const char chain_text[] = {chain_id, '\0'};
+                char* out = cif->reserve();
+                out = put_text(out, "ATOM   ");
+                out = put_number_left(out, serial, 7);
+                out = put_left(out, std::string_view(&element, 1), 1);
+                out = put_left(out, name, 4);
+                out = put_text(out, ". ");
+                out = put_left(out, residue.name, 3);
+                out = put_left(out, chain_text, 1);
+                out = put_text(out, "1 ");
+                out = put_number_left(out, residue_number, 4);
+                out = put_text(out, "? ");
+                out = put_coordinate_left(out, x);
+                out = put_coordinate_left(out, y);
+                out = put_coordinate_left(out, z);
+                out = put_text(out, "1.00 0.00 ? ");
+                out = put_number_left(out, residue_number, 4);
+                out = put_left(out, residue.name, 3);
+                out = put_left(out, chain_text, 1);
+                out = put_left(out, name, 4);
+                out = put_text(out, "1\n");
+                cif->commit(out);
+            }
 
             char* out = xyz.reserve();
             *out++ = element;
@@ -231,5 +326,7 @@ int main(int argc, char** argv)
             }
         }
     }
+    if (cif)
+        cif->write(cif_footer);
     return 0;
 }

@@ -201,6 +201,135 @@ std::optional<std::uint64_t> model_count(std::string line)
     }
 }
 
+// A line's record name: its first six characters after leading white
+// space, up to white space or a NUL byte.
+std::string model_record_name(std::string_view line)
+{
+    line = line.substr(0, line.find('\0'));
+    std::size_t at = 0;
+    while (at < line.size() && xyzlabel::fuzz_model::is_white(line[at]))
+        ++at;
+    std::string name;
+    for (std::size_t i = at; i < line.size() && i < at + 6 && !xyzlabel::fuzz_model::is_white(line[i]); ++i)
+        name += line[i];
+    return name;
+}
+
+// The PDB file's atom records model by model: frame k takes model k of a
+// file of several models (MODEL records), and the one model of any other
+// file, read again from its start.
+class model_records {
+public:
+    explicit model_records(std::string_view data) : data_(data), reader_(data) {}
+
+    std::string fields[4];
+    std::string element;
+    long long record_line_number = 0;
+
+    // The next atom record of the model; false once they have run out. A
+    // malformed line is returned as the failure's message.
+    bool next(std::optional<std::string>& malformed)
+    {
+        while (state_ == open && !reader_.eof()) {
+            const auto line = reader_.next_line();
+            if (!line)
+                break;
+            ++line_number_;
+            const std::string text = without_mark(*line);
+            std::size_t coordinates_at = 0;
+            std::string segment;
+            switch (xyzlabel::fuzz_model::read_line(text, fields, element, coordinates_at, segment)) {
+            case xyzlabel::pdb_line_kind::atom:
+                record_line_number = line_number_;
+                return true;
+            case xyzlabel::pdb_line_kind::passed_over:
+                if (model_record_name(text) == "MODEL")
+                    ++models_seen_;
+                continue;
+            case xyzlabel::pdb_line_kind::end_of_atoms:
+                state_ = model_record_name(text) == "ENDMDL" ? ended_by_endmdl : ended_by_file;
+                continue;
+            case xyzlabel::pdb_line_kind::malformed:
+                malformed = "Error in pdb file, line " + std::to_string(line_number_) + ":\n" + *line + "\n";
+                return false;
+            }
+        }
+        if (state_ == open)
+            state_ = ended_by_file;
+        return false;
+    }
+
+    // The model of frame `frame`, from 2; false (with `message` set) when
+    // the frame has none or the file cannot be read again.
+    bool start_model(long long frame, std::string& message)
+    {
+        if (one_model_)
+            return read_again();
+        while (state_ == open) {
+            const auto line = reader_.next_line();
+            if (!line) {
+                state_ = ended_by_file;
+                break;
+            }
+            ++line_number_;
+            const std::string name = model_record_name(without_mark(*line));
+            if (name == "ENDMDL")
+                state_ = ended_by_endmdl;
+            else if (name == "END")
+                state_ = ended_by_file;
+        }
+        if (state_ == ended_by_endmdl) {
+            while (const auto line = reader_.next_line()) {
+                ++line_number_;
+                const std::string name = model_record_name(*line);
+                if (name == "MODEL") {
+                    ++models_seen_;
+                    state_ = open;
+                    return true;
+                }
+                if (name == "END")
+                    break;
+            }
+            state_ = ended_by_file;
+        }
+        if (models_seen_ > 1) {
+            message = "Error: frame " + std::to_string(frame) + " of 'mol.xyz' has no model in 'mol.pdb', which has " +
+                      std::to_string(models_seen_) + " models\n";
+            return false;
+        }
+        one_model_ = true;
+        return read_again();
+    }
+
+private:
+    enum state { open, ended_by_endmdl, ended_by_file };
+
+    std::string without_mark(const std::string& line) const
+    {
+        return line_number_ == 1 && line.starts_with("\xef\xbb\xbf") ? line.substr(3) : line;
+    }
+    bool read_again()
+    {
+        reader_ = model_reader(data_);
+        line_number_ = 0;
+        models_seen_ = 0;
+        state_ = open;
+        return true;
+    }
+
+    std::string_view data_;
+    model_reader reader_;
+    long long line_number_ = 0;
+    state state_ = open;
+    long long models_seen_ = 0;
+    bool one_model_ = false;
+};
+
+bool is_blank(const std::string& line)
+{
+    return std::all_of(line.begin(), line.end(), xyzlabel::fuzz_model::is_white);
+}
+
 run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
 {
     model_reader xyz(xyz_data);
@@ -210,71 +339,51 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
         outcome.message = std::move(message);
         return outcome;
     };
-    std::optional<std::uint64_t> frame_atoms;
-    if (const auto line = xyz.next_line()) {
-        outcome.output += *line;
-        frame_atoms = model_count(line->substr(line->starts_with("\xef\xbb\xbf") ? 3 : 0));
-    }
-    if (const auto line = xyz.next_line())
-        outcome.output += *line;
-    long long xyz_line_number = 2;
+    model_records records(pdb_data);
+    auto first = xyz.next_line();
+    if (!first)
+        return outcome;
+    std::string start_line = *first;
+    std::optional<std::uint64_t> frame_atoms = model_count(first->substr(first->starts_with("\xef\xbb\xbf") ? 3 : 0));
+    long long xyz_line_number = 1;
     long long frame = 1;
-    // Each frame pairs its atom lines with the PDB file's records from the
-    // first: a new reader over the same data.
+    const auto truncated = [&](std::uint64_t lines) {
+        return fail_with("Error: frame " + std::to_string(frame) + " of 'mol.xyz' ends after " + std::to_string(lines) +
+                         " of its " + std::to_string(*frame_atoms) + " atoms\n");
+    };
     for (;;) {
-        model_reader pdb(pdb_data);
-        std::string fields[4];
-        std::string element;
-        std::size_t coordinates_at = 0;
-        std::string segment;
-        long long pdb_line_number = 0;
-        long long record_line_number = 0;
+        if (frame > 1) {
+            // A file of one model cannot be read again from a pipe; the
+            // model's data always can.
+            std::string message;
+            if (!records.start_model(frame, message))
+                return fail_with(message);
+        }
+        outcome.output += start_line;
+        if (const auto title = xyz.next_line()) {
+            outcome.output += *title;
+            ++xyz_line_number;
+        }
         bool records_left = true;
         std::uint64_t atom_lines = 0;
-        std::optional<std::string> next_frame;
         while (!xyz.eof()) {
-            // The next atom record, passing over the other records; END,
-            // ENDMDL and the end of the file end them. A PDB file whose
-            // end-of-file indicator is set is not read again.
+            // The record of a pair is read before its XYZ line.
             if (records_left) {
-                bool found = false;
-                while (!found && !pdb.eof()) {
-                    auto pdb_line = pdb.next_line();
-                    if (!pdb_line)
-                        break;
-                    ++pdb_line_number;
-                    const std::string text = pdb_line_number == 1 && pdb_line->starts_with("\xef\xbb\xbf")
-                                                 ? pdb_line->substr(3)
-                                                 : *pdb_line;
-                    const auto kind = xyzlabel::fuzz_model::read_line(text, fields, element, coordinates_at, segment);
-                    if (kind == xyzlabel::pdb_line_kind::malformed)
-                        return fail_with("Error in pdb file, line " + std::to_string(pdb_line_number) +
-                                         ":\n" + *pdb_line + "\n");
-                    if (kind == xyzlabel::pdb_line_kind::end_of_atoms)
-                        break;
-                    found = kind == xyzlabel::pdb_line_kind::atom;
-                    record_line_number = pdb_line_number;
-                }
-                records_left = found;
+                std::optional<std::string> malformed;
+                records_left = records.next(malformed);
+                if (malformed)
+                    return fail_with(*malformed);
             }
-            auto xyz_line = xyz.next_line();
+            if (frame_atoms && atom_lines == *frame_atoms)
+                break;
+            const auto xyz_line = xyz.next_line();
             if (!xyz_line)
                 break;
             ++xyz_line_number;
-            if (frame_atoms && atom_lines == *frame_atoms) {
-                // Blank lines after the frame's last atom line are passed over.
-                while (xyz_line && std::all_of(xyz_line->begin(), xyz_line->end(), xyzlabel::fuzz_model::is_white)) {
-                    xyz_line = xyz.next_line();
-                    if (xyz_line)
-                        ++xyz_line_number;
-                }
-                if (!xyz_line)
-                    break;
-                if (model_count(*xyz_line)) {
-                    next_frame = *xyz_line;
-                    break;
-                }
-            }
+            // A count line among a counted frame's atom lines begins the
+            // next frame early.
+            if (frame_atoms && model_count(*xyz_line))
+                return truncated(atom_lines);
             ++atom_lines;
             const std::string_view coordinates = model_coordinates(*xyz_line);
             if (coordinates.empty())
@@ -284,11 +393,13 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
                                  " of 'mol.xyz'\n");
             const auto tokens = xyz_tokens(*xyz_line);
             const std::string token = tokens.empty() ? std::string() : std::string(tokens.front());
-            if (!xyzlabel::fuzz_model::elements_agree(token, fields[0], element))
+            const std::string* const fields = records.fields;
+            if (!xyzlabel::fuzz_model::elements_agree(token, fields[0], records.element))
                 return fail_with("Error: element mismatch: line " + std::to_string(xyz_line_number) +
                                  " of 'mol.xyz'" + (frame > 1 ? " (frame " + std::to_string(frame) + ")" : "") +
-                                 " has " + token + ", line " + std::to_string(record_line_number) +
-                                 " of 'mol.pdb' has " + xyzlabel::fuzz_model::compared_with(fields[0], element) +
+                                 " has " + token + ", line " + std::to_string(records.record_line_number) +
+                                 " of 'mol.pdb' has " +
+                                 xyzlabel::fuzz_model::compared_with(fields[0], records.element) +
                                  "\nThe files do not list the same atoms in the same order; "
                                  "--no-element-check pairs them anyway.\n");
             // The label field: nine columns wider than the element field, so
@@ -300,15 +411,28 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
             outcome.output += label + " ";
             outcome.output += coordinates;
         }
-        if (!next_frame)
-            return outcome;
-        outcome.output += *next_frame;
-        frame_atoms = model_count(*next_frame);
-        ++frame;
-        if (const auto title = xyz.next_line()) {
-            outcome.output += *title;
-            ++xyz_line_number;
+        if (frame_atoms && atom_lines < *frame_atoms)
+            return truncated(atom_lines);
+        // After a counted frame: blank lines, then the next count line or
+        // the end; anything else is refused.
+        std::optional<std::string> next;
+        if (frame_atoms) {
+            while (const auto line = xyz.next_line()) {
+                ++xyz_line_number;
+                if (model_count(*line)) {
+                    next = *line;
+                    break;
+                }
+                if (!is_blank(*line))
+                    return fail_with("Error: line " + std::to_string(xyz_line_number) +
+                                     " of 'mol.xyz' is neither an atom line nor a count line\n");
+            }
         }
+        if (!next)
+            return outcome;
+        start_line = *next;
+        frame_atoms = model_count(*next);
+        ++frame;
     }
 }
 
@@ -325,8 +449,7 @@ run_outcome run_program(std::string_view xyz_data, std::string_view pdb_data, st
     {
         xyzlabel::output_writer out(sink, output_buffer_size, ending);
         try {
-            const auto frame_atoms = xyzlabel::copy_header_lines(xyz, out);
-            xyzlabel::merge_atom_lines(xyz, pdb, out, {"mol.xyz", "mol.pdb"}, frame_atoms);
+            xyzlabel::write_listing(xyz, pdb, out, {"mol.xyz", "mol.pdb"});
             out.close();
         } catch (const xyzlabel::run_failure& failure) {
             outcome.status = 1;

@@ -70,6 +70,25 @@ inline bool is_coordinate(std::string_view text)
     return !whole.empty() && all_digits(whole);
 }
 
+// Eight characters holding a decimal number right-aligned: blanks, then an
+// optional sign (- or +), then digits, a full stop and digits, with at
+// least one digit, up to the last character.
+inline bool is_decimal(std::string_view text)
+{
+    if (text.size() != 8)
+        return false;
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos)
+        return false;
+    std::string_view number = text.substr(start);
+    if (number.front() == '-' || number.front() == '+')
+        number.remove_prefix(1);
+    const std::size_t stop = number.find('.');
+    if (stop == std::string_view::npos || number.size() < 2)
+        return false;
+    return all_digits(number.substr(0, stop)) && all_digits(number.substr(stop + 1));
+}
+
 inline bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 inline std::string first_token(std::string_view text)
@@ -136,21 +155,21 @@ inline bool elements_agree(const std::string& token, const std::string& atom_nam
         return true;
     if (starts_with_ignoring_case(atom_name, token))
         return true;
-    if (!element.empty()) {
-        const int record = element_of(element);
-        return record == 0 || xyz == record;
-    }
-    // No element columns: the atom name past its leading digits.
+    if (element_of(element) != 0)
+        return xyz == element_of(element);
+    // No element columns, or columns that name no element: the atom name
+    // past its leading digits, which a hydrogen isotope (D, T) agrees with
+    // where it starts with H.
     const std::string rest = atom_name.substr(std::min(atom_name.find_first_not_of("0123456789"), atom_name.size()));
     const bool letter = !rest.empty() && ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
-    return !letter || starts_with_ignoring_case(rest, token);
+    return !letter || starts_with_ignoring_case(rest, token) || (xyz == 1 && starts_with_ignoring_case(rest, "H"));
 }
 
 // What the mismatch message names as the record's side: the element
-// columns, or the atom name where there are none.
+// columns where they name an element, or else the atom name.
 inline std::string compared_with(const std::string& atom_name, const std::string& element)
 {
-    return element.empty() ? atom_name : element;
+    return element_of(element) != 0 ? element : atom_name;
 }
 
 // `fields` are the atom name, residue name, chain and residue number;
@@ -172,9 +191,9 @@ inline pdb_line_kind read_line(std::string_view line, std::string (&fields)[4], 
     // Columns moved right by a serial of more than five digits from column 7.
     const std::string_view record = before_nul.substr(0, 6);
     const bool atom_name = record == "ATOM  " || record == "HETATM";
-    const auto fixed_columns = [&](std::size_t shift) {
-        if (before_nul.size() < 54 + shift || !atom_name || !is_coordinate(before_nul.substr(30 + shift, 8)) ||
-            !is_coordinate(before_nul.substr(38 + shift, 8)) || !is_coordinate(before_nul.substr(46 + shift, 8)))
+    const auto fixed_columns = [&](std::size_t shift, bool (*is_number)(std::string_view)) {
+        if (before_nul.size() < 54 + shift || !atom_name || !is_number(before_nul.substr(30 + shift, 8)) ||
+            !is_number(before_nul.substr(38 + shift, 8)) || !is_number(before_nul.substr(46 + shift, 8)))
             return false;
         fields[0] = trimmed(before_nul.substr(12 + shift, 4));
         fields[1] = trimmed(before_nul.substr(17 + shift, 4));
@@ -191,12 +210,14 @@ inline pdb_line_kind read_line(std::string_view line, std::string (&fields)[4], 
         segment = std::string(columns);
         return true;
     };
-    if (fixed_columns(0))
+    // Numbers as "%8.3f" writes them in the columns unmoved; any decimal
+    // numbers in the columns moved as the serial says.
+    if (fixed_columns(0, is_coordinate))
         return pdb_line_kind::atom;
     std::size_t digits = 0;
     while (6 + digits < before_nul.size() && before_nul[6 + digits] >= '0' && before_nul[6 + digits] <= '9')
         ++digits;
-    if (digits > 5 && fixed_columns(digits - 5))
+    if (fixed_columns(digits > 5 ? digits - 5 : 0, is_decimal))
         return pdb_line_kind::atom;
 
     // The record name: six characters after leading white space, up to white

@@ -14,8 +14,10 @@
 // - read_pdb_line gives the model's kind of line (a fixed-column record, a
 //   record passed over, the end of the atoms, a record by white space, or
 //   malformed) and, for an atom, the model's four fields; the fixed-column
-//   test read from bit masks agrees with the one read byte by byte; where
-//   the coordinates start and the segment identifier are the model's.
+//   test read from bit masks agrees with the one read byte by byte, and so
+//   do the masks and the out-of-line reading of other decimal numbers
+//   together with the whole column rule read byte by byte; where the
+//   coordinates start and the segment identifier are the model's.
 
 #include "elements.h"
 #include "pdb_record_reader.h"
@@ -169,6 +171,20 @@ void check_record(std::string_view line)
         if (field(masks, i) != field(bytewise, i))
             fail("fixed-column field, bytewise", line);
     }
+    // And the whole column rule read byte by byte, which the masks and the
+    // out-of-line reading of other numbers are held to together.
+    pdb_atom_fields reference;
+    const bool columns = xyzlabel::detail::read_columns_bytewise(line, reference);
+    pdb_atom_fields decimal;
+    if (columns != (fixed || xyzlabel::detail::read_decimal_columns(line, decimal)))
+        fail("column rule, bytewise", line);
+    const pdb_atom_fields& read = fixed ? masks : decimal;
+    for (int i = 0; columns && i < pdb_record_fields; ++i) {
+        if (field(read, i) != field(reference, i))
+            fail("column field, bytewise", line);
+    }
+    if (columns && (read.coordinates_at != reference.coordinates_at || read.element != reference.element))
+        fail("coordinate or element columns, bytewise", line);
     if (kind != xyzlabel::pdb_line_kind::atom)
         return;
     for (int i = 0; i < pdb_record_fields; ++i) {
@@ -184,7 +200,7 @@ void check_record(std::string_view line)
         fail("segment identifier", line);
     // The element against the XYZ tokens that matter: symbols in both
     // cases, numbers, the atom name.
-    const std::vector<std::string> tokens = {"C", "c", "CA", "Ca", "Cl", "N", "O", "H", "D", "6", "20", "119",
+    const std::vector<std::string> tokens = {"C", "c", "CA", "Ca", "Cl", "N", "O", "H", "D", "t", "6", "20", "119",
                                              "X", std::string(fields.atom_name), std::string(fields.element)};
     for (const std::string& token : tokens) {
         if (xyzlabel::elements_agree(token, fields) !=

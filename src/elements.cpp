@@ -24,6 +24,7 @@ constexpr std::string_view element_symbols[] = {
     "Sg", "Bh", "Hs", "Mt", "Ds", "Rg", "Cn", "Nh", "Fl", "Mc", "Lv", "Ts", "Og",
 };
 constexpr int heaviest_element = 118;
+constexpr int hydrogen = 1;
 static_assert(std::size(element_symbols) == heaviest_element);
 
 // A symbol of one or two letters as an index: the first letter, and the
@@ -101,19 +102,27 @@ bool detail::elements_agree_otherwise(std::string_view xyz_token, const pdb_atom
     const std::string_view name = fields.atom_name;
     if (xyz_token.size() <= name.size() && equal_ignoring_case(xyz_token, name.substr(0, xyz_token.size())))
         return true;
-    if (!fields.element.empty()) {
-        const int record = element_number(fields.element);
-        return record == 0 || xyz == record;
-    }
-    // No element columns: the atom name stands in for them. Its leading
-    // digits ("1HH3") are not part of the element; a name that does not go
-    // on with a letter gives nothing to compare.
+    if (const int record = element_number(fields.element); record != 0)
+        return xyz == record;
+    // No element columns, or columns that name no element (the digits of
+    // a line number): the atom name stands in for them. Its leading digits
+    // ("1HH3") are not part of the element; a name that does not go on with
+    // a letter gives nothing to compare.
     std::size_t start = 0;
     while (start < name.size() && is_digit(name[start]))
         ++start;
     const std::string_view rest = name.substr(start);
-    return rest.empty() || !is_letter(rest[0]) ||
-           (xyz_token.size() <= rest.size() && equal_ignoring_case(xyz_token, rest.substr(0, xyz_token.size())));
+    if (rest.empty() || !is_letter(rest[0]))
+        return true;
+    if (xyz_token.size() <= rest.size() && equal_ignoring_case(xyz_token, rest.substr(0, xyz_token.size())))
+        return true;
+    // Deuterium and tritium carry hydrogen's names ("HD1", "1HH3").
+    return xyz == hydrogen && (rest[0] | 0x20) == 'h';
+}
+
+std::string_view compared_element(const pdb_atom_fields& fields)
+{
+    return element_number(fields.element) != 0 ? fields.element : fields.atom_name;
 }
 
 }  // namespace xyzlabel

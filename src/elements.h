@@ -23,11 +23,14 @@ int xyz_element_number(std::string_view token);
 //   writes them, and so is never compared;
 // - it is the record's atom name, or the start of it ("CD" for "CD1"), in
 //   any letter case;
-// - the record has element columns (columns 77-78) and they name the same
-//   element, or none;
-// - the record has no element columns, and its atom name, past any leading
-//   digits and in any letter case, starts with the token ("H" with "1HH3",
-//   "Ca" with "CA"), or starts with no letter at all.
+// - the record's element columns (columns 77-78) name an element, and it is
+//   the same;
+// - the record's element columns name none (blank, missing, or digits and
+//   other text, such as the line number older entries keep in columns
+//   73-80), and its atom name, past any leading digits and in any letter
+//   case, starts with the token ("H" with "1HH3", "Ca" with "CA"), or with
+//   H where the token is hydrogen's ("D" and "T" with "HD1"), or starts
+//   with no letter at all.
 namespace detail {
 bool elements_agree_otherwise(std::string_view xyz_token, const pdb_atom_fields& fields);
 }  // namespace detail
@@ -45,6 +48,11 @@ inline bool elements_agree(std::string_view xyz_token, const pdb_atom_fields& fi
     }
     return detail::elements_agree_otherwise(xyz_token, fields);
 }
+
+// What elements_agree compared the XYZ token with, as the mismatch message
+// names it: the record's element columns where they name an element, its
+// atom name where they do not.
+std::string_view compared_element(const pdb_atom_fields& fields);
 
 }  // namespace xyzlabel
 

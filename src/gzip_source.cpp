@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <string_view>
 #include <system_error>
 
@@ -207,14 +206,13 @@ void gzip_source::start_ahead()
             ahead_ = std::make_unique<read_ahead>(raw_, block_size_);
         members_->switch_feed(ahead_->input());
         ahead_->start(*members_);
-    } catch (const std::bad_alloc&) {
-        ahead_refused_ = true;
     } catch (const std::system_error&) {
+        // Without a thread, the members go on reading the source in turn.
+        // (A lack of memory is not passed over: the run ends at the first,
+        // as memory_reserve.h says.)
         ahead_refused_ = true;
-    }
-    // Without a thread, the members go on reading the source in turn.
-    if (ahead_refused_)
         members_->switch_feed(raw_);
+    }
 }
 
 bool gzip_source::rewind()

@@ -84,6 +84,31 @@ std::optional<std::string_view> line_reader::next_line_slow()
     }
 }
 
+std::uint64_t line_reader::skip_lines(std::uint64_t count)
+{
+    std::uint64_t skipped = 0;
+    while (skipped < count) {
+        // A line that ends at a line feed in a searched window is passed
+        // over by its mark alone; everything else as next_line takes it.
+        if (marks_ != 0) {
+            const std::size_t mark = window_ + static_cast<std::size_t>(std::countr_zero(marks_));
+            if (mark + 1 - begin_ <= max_line_length_ && buffer_[mark] == '\n') {
+                marks_ &= marks_ - 1;
+                begin_ = mark + 1;
+                ++skipped;
+                continue;
+            }
+        } else if (end_ - scanned_ >= window_size) {
+            mark_window(window_size);
+            continue;
+        }
+        if (!next_line_slow())
+            break;
+        ++skipped;
+    }
+    return skipped;
+}
+
 std::string_view line_reader::take(std::size_t length)
 {
     std::string_view line(buffer_.get() + begin_, length);

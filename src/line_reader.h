@@ -122,6 +122,11 @@ public:
     }
     bool eof() const { return eof_; }
 
+    // Reads past up to `count` lines as next_line would hand them out, and
+    // returns how many: a look ahead that costs little more than counting
+    // the line feeds.
+    std::uint64_t skip_lines(std::uint64_t count);
+
     // Reads the data again from its first line, as a new reader would; false
     // when the source cannot give it again (a pipe).
     bool rewind();

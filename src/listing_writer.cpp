@@ -1,5 +1,7 @@
 #include "listing_writer.h"
 
+#include "merge_loop.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -90,6 +92,14 @@ void write_atom_line(output_writer& out, const atom_label& label, std::string_vi
     out.write(text);
     out.write_blanks(field - text.size() + 1);
     out.write(coordinates);
+}
+
+void write_listing(line_reader& xyz, line_reader& pdb, output_writer& out, const merge_settings& settings)
+{
+    xyz_frame_reader frames(xyz, settings.xyz_name);
+    pdb_records records(pdb, settings.records());
+    listing_writer writer(out);
+    merge_frames(frames, records, writer, settings);
 }
 
 }  // namespace xyzlabel

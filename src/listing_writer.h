@@ -3,8 +3,11 @@
 
 #include "output_writer.h"
 #include "pdb_record_reader.h"
+#include "pdb_records.h"
+#include "xyz_line_reader.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -62,6 +65,32 @@ inline constexpr std::size_t coordinates_block = 64;
 // block of that many, so each must be readable that far from its start.
 void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::string_view coordinates,
                      std::size_t element_field);
+
+// The listing, a writer over the paired stream (merge_loop.h): each frame's
+// count line and title as read, then one labelled line per pair.
+class listing_writer {
+public:
+    static constexpr bool copies_records = false;
+
+    explicit listing_writer(output_writer& out) : out_(out) {}
+    void frame_line(std::string_view line) { out_.write(line); }
+    void begin_frame(std::int64_t) {}
+    template <typename Record>
+    void pair(const xyz_atom_line& atom, const Record& record, std::int64_t)
+    {
+        write_atom_line(out_, record.fields, atom.coordinates, atom.element_field);
+    }
+    void end_frame() {}
+
+private:
+    output_writer& out_;
+};
+
+struct merge_settings;
+
+// Writes the listing of the XYZ file `xyz` labelled from the PDB file `pdb`
+// (merge_frames with a listing_writer).
+void write_listing(line_reader& xyz, line_reader& pdb, output_writer& out, const merge_settings& settings);
 
 }  // namespace xyzlabel
 

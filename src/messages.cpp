@@ -90,7 +90,7 @@ std::string cannot_read(std::string_view name) { return "Error: cannot read " + 
 
 std::string cannot_write(std::string_view name) { return "Error: cannot write " + quoted(name) + "\n"; }
 
-std::string out_of_memory() { return "Error: out of memory\n"; }
+std::string_view out_of_memory() { return "Error: out of memory\n"; }
 
 std::string cannot_decompress(std::string_view name, std::string_view reason)
 {
@@ -143,6 +143,35 @@ std::string element_mismatch(std::string_view xyz_name, std::int64_t xyz_line_nu
            "\nThe files do not list the same atoms in the same order; --no-element-check pairs them anyway.\n";
 }
 
+std::string truncated_frame(std::string_view xyz_name, std::int64_t frame, std::uint64_t atom_lines,
+                            std::uint64_t atoms)
+{
+    return "Error: frame " + std::to_string(frame) + " of " + quoted(xyz_name) + " ends after " +
+           std::to_string(atom_lines) + " of its " + std::to_string(atoms) + " atoms\n";
+}
+
+std::string frame_without_model(std::string_view xyz_name, std::int64_t frame, std::string_view pdb_name,
+                                std::int64_t models)
+{
+    return "Error: frame " + std::to_string(frame) + " of " + quoted(xyz_name) + " has no model in " +
+           quoted(pdb_name) + ", which has " + std::to_string(models) + " models\n";
+}
+
+std::string no_atoms_to_write(std::string_view xyz_name)
+{
+    return "Error: " + quoted(xyz_name) + " has no atoms, so there are no coordinates to write\n";
+}
+
+std::string frame_short_of_records(std::string_view xyz_name, std::int64_t frame, std::uint64_t atoms,
+                                   std::string_view pdb_name, std::uint64_t records, std::int64_t model)
+{
+    const std::string frame_part = frame > 1 ? " (frame " + std::to_string(frame) + ")" : "";
+    const std::string model_part = model > 0 ? " (model " + std::to_string(model) + ")" : "";
+    return "Error: " + quoted(xyz_name) + frame_part + " has " + std::to_string(atoms) +
+           " atoms, fewer than the " + std::to_string(records) + " atom records of " + quoted(pdb_name) +
+           model_part + "\nThe pdb format gives every atom record of a model new coordinates.\n";
+}
+
 namespace {
 
 // "Error: line N of 'name'", where a PDB format message starts.
@@ -183,6 +212,39 @@ std::string neither_atom_nor_count_line(std::string_view xyz_name, std::int64_t 
 std::string changed_while_read(std::string_view name)
 {
     return "Error: " + quoted(name) + " changed while it was read\n";
+}
+
+std::string cif_without_atom_site_loop(std::string_view name)
+{
+    return "Error: " + quoted(name) + " has no _atom_site loop\n";
+}
+
+std::string cif_row_too_short(std::string_view name, std::int64_t line_number, std::size_t values,
+                              std::size_t columns)
+{
+    return line_of(name, line_number) + " starts an _atom_site row that ends after " + std::to_string(values) +
+           " of its " + std::to_string(columns) + " values\n";
+}
+
+std::string cif_value_too_long(std::string_view name, std::int64_t line_number, std::size_t max_length)
+{
+    return line_of(name, line_number) + " starts an _atom_site row with a name or number of more than " +
+           std::to_string(max_length) + " bytes\n";
+}
+
+std::string cif_tag_without_value(std::string_view name, std::int64_t line_number)
+{
+    return line_of(name, line_number) + " has an _atom_site tag without a value\n";
+}
+
+std::string cif_quote_not_closed(std::string_view name, std::int64_t line_number)
+{
+    return line_of(name, line_number) + " has a quoted value that is not closed\n";
+}
+
+std::string cif_text_field_not_closed(std::string_view name, std::int64_t line_number)
+{
+    return line_of(name, line_number) + " opens a text field that is not closed\n";
 }
 
 }  // namespace xyzlabel::messages

@@ -38,7 +38,8 @@ std::string standard_output_is_an_input();
 std::string output_exists(std::string_view name);
 std::string cannot_read(std::string_view name);
 std::string cannot_write(std::string_view name);
-std::string out_of_memory();
+// A constant text, so that telling it takes no memory.
+std::string_view out_of_memory();
 
 // Compressed inputs. `reason` says why the data cannot be inflated: the
 // compression library's words, or where it gives none, those of
@@ -66,13 +67,33 @@ std::string element_mismatch(std::string_view xyz_name, std::int64_t xyz_line_nu
                              std::string_view xyz_token, std::string_view pdb_name, std::int64_t pdb_line_number,
                              std::string_view pdb_element);
 
+// Frames and models. `frame` counts from 1.
+std::string truncated_frame(std::string_view xyz_name, std::int64_t frame, std::uint64_t atom_lines,
+                            std::uint64_t atoms);
+std::string frame_without_model(std::string_view xyz_name, std::int64_t frame, std::string_view pdb_name,
+                                std::int64_t models);
+
 // The PDB format (-f pdb).
+std::string no_atoms_to_write(std::string_view xyz_name);
+// `model` is 0 for a file of one model, which is then not named.
+std::string frame_short_of_records(std::string_view xyz_name, std::int64_t frame, std::uint64_t atoms,
+                                   std::string_view pdb_name, std::uint64_t records, std::int64_t model);
 std::string record_without_columns(std::string_view pdb_name, std::int64_t pdb_line_number);
 std::string no_three_coordinates(std::string_view xyz_name, std::int64_t xyz_line_number);
 std::string coordinate_not_a_number(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view token);
 std::string coordinate_too_wide(std::string_view xyz_name, std::int64_t xyz_line_number, std::string_view token);
 std::string neither_atom_nor_count_line(std::string_view xyz_name, std::int64_t xyz_line_number);
 std::string changed_while_read(std::string_view name);
+
+// The mmCIF reader. `values` is how many values a row cut short has of the
+// loop's `columns`.
+std::string cif_without_atom_site_loop(std::string_view name);
+std::string cif_row_too_short(std::string_view name, std::int64_t line_number, std::size_t values,
+                              std::size_t columns);
+std::string cif_value_too_long(std::string_view name, std::int64_t line_number, std::size_t max_length);
+std::string cif_tag_without_value(std::string_view name, std::int64_t line_number);
+std::string cif_quote_not_closed(std::string_view name, std::int64_t line_number);
+std::string cif_text_field_not_closed(std::string_view name, std::int64_t line_number);
 
 }  // namespace xyzlabel::messages
 

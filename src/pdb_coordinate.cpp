@@ -18,9 +18,16 @@ struct decimal_digits {
     std::int64_t point = 0;
 };
 
-// The exponent's magnitude is capped: any value past it is far too wide, or
-// rounds to zero, all the same.
-constexpr std::int64_t exponent_cap = 1'000'000;
+// The decimal point's position is the count of the whole part's digits
+// (less the zeros that open the fraction, where the whole part is zero)
+// plus the exponent. A token is shorter than longest_token, and an
+// exponent's magnitude stops growing once it reaches exponent_limit: a
+// position that far from the digits puts every digit past the eight
+// columns or below the third decimal, and the sum cannot overflow.
+constexpr std::uint64_t longest_token = std::uint64_t{1} << 58;
+constexpr std::int64_t exponent_limit = std::int64_t{1} << 59;
+static_assert(exponent_limit - static_cast<std::int64_t>(longest_token) > 8);
+static_assert(exponent_limit <= (INT64_MAX - 9) / 10 - static_cast<std::int64_t>(longest_token));
 
 bool parse_decimal(std::string_view token, decimal_digits& number)
 {
@@ -48,8 +55,10 @@ bool parse_decimal(std::string_view token, decimal_digits& number)
             negative_exponent = token[at++] == '-';
         if (at == token.size() || !is_digit(token[at]))
             return false;
-        for (; at < token.size() && is_digit(token[at]); ++at)
-            exponent = exponent >= exponent_cap ? exponent_cap : exponent * 10 + (token[at] - '0');
+        for (; at < token.size() && is_digit(token[at]); ++at) {
+            if (exponent < exponent_limit)
+                exponent = exponent * 10 + (token[at] - '0');
+        }
         if (negative_exponent)
             exponent = -exponent;
     }
@@ -76,6 +85,10 @@ bool parse_decimal(std::string_view token, decimal_digits& number)
 
 coordinate_format format_pdb_coordinate(std::string_view token, char (&column)[pdb_coordinate_width])
 {
+    // No memory holds a token this long; refused all the same, so that the
+    // position of its point is known not to overflow.
+    if (static_cast<std::uint64_t>(token.size()) >= longest_token)
+        return coordinate_format::too_wide;
     decimal_digits number;
     if (!parse_decimal(token, number))
         return coordinate_format::not_number;
@@ -120,6 +133,41 @@ coordinate_format format_pdb_coordinate(std::string_view token, char (&column)[p
     std::memset(column, ' ', pdb_coordinate_width);
     std::memcpy(column + (pdb_coordinate_width - size), text, size);
     return coordinate_format::written;
+}
+
+bool detail::format_common_coordinate_by_value(std::string_view token, std::size_t point,
+                                               char (&column)[pdb_coordinate_width])
+{
+    const std::size_t first = token.front() == '-';
+    unsigned whole = 0;
+    for (std::size_t at = first; at < point; ++at)
+        whole = whole * 10 + static_cast<unsigned>(token[at] - '0');
+    const auto decimal = [&](std::size_t place) {
+        const std::size_t at = point + place;
+        return at < token.size() ? static_cast<unsigned>(token[at] - '0') : 0u;
+    };
+    const unsigned thousandths =
+        whole * 1000 + decimal(1) * 100 + decimal(2) * 10 + decimal(3) + (decimal(4) >= 5 ? 1 : 0);
+    // Right-aligned in eight columns: the decimals, the point, the whole
+    // part's digits, the sign.
+    char text[pdb_coordinate_width];
+    std::size_t at = pdb_coordinate_width;
+    unsigned rest = thousandths;
+    for (int place = 0; place < 3; ++place, rest /= 10)
+        text[--at] = static_cast<char>('0' + rest % 10);
+    text[--at] = '.';
+    do {
+        if (at == first)
+            return false;
+        text[--at] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0);
+    if (first == 1)
+        text[--at] = '-';
+    while (at > 0)
+        text[--at] = ' ';
+    std::memcpy(column, text, pdb_coordinate_width);
+    return true;
 }
 
 }  // namespace xyzlabel

@@ -164,16 +164,10 @@ constexpr std::string_view other_record_names[] = {
 };
 static_assert(std::ranges::is_sorted(other_record_names));
 
-// Columns 31-54 hold x, y and z as "%8.3f" writes them.
-constexpr std::size_t fixed_record_length = 54;
-static_assert(fixed_record_length >= 32 + 22);
-constexpr std::size_t coordinates_offset = 30;
-constexpr std::size_t coordinate_width = 8;
-
-bool has_atom_record_name(const char* text)
-{
-    return std::memcmp(text, "ATOM  ", 6) == 0 || std::memcmp(text, "HETATM", 6) == 0;
-}
+using detail::coordinate_width;
+using detail::coordinates_offset;
+using detail::fixed_record_length;
+using detail::has_atom_record_name;
 
 // Blanks, an optional minus, one or more digits, a full stop and three
 // digits, in eight characters.
@@ -192,6 +186,33 @@ bool is_fixed_column_coordinate(const char* text)
     return at == 3;
 }
 
+// A right-aligned decimal number in eight characters: blanks, an optional
+// sign, digits, a full stop and digits, at least one digit on either side
+// of the stop taken together, the last character a digit or the stop. Read
+// from the right, where such a number ends.
+bool is_decimal_column(const char* text)
+{
+    std::size_t at = coordinate_width;
+    std::size_t digits = 0;
+    while (at > 0 && is_digit(text[at - 1])) {
+        --at;
+        ++digits;
+    }
+    if (at == 0 || text[--at] != '.')
+        return false;
+    while (at > 0 && is_digit(text[at - 1])) {
+        --at;
+        ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (at > 0 && (text[at - 1] == '-' || text[at - 1] == '+'))
+        --at;
+    while (at > 0 && text[at - 1] == ' ')
+        --at;
+    return at == 0;
+}
+
 // Columns [first, first + width) of a fixed-column record, counted from 1,
 // without leading and trailing blanks.
 std::string_view column_field(std::string_view line, std::size_t first, std::size_t width)
@@ -203,55 +224,6 @@ std::string_view column_field(std::string_view line, std::size_t first, std::siz
         field.remove_suffix(1);
     return field;
 }
-
-// Columns 77-78, as far as the line reaches, without blanks: the element
-// the record gives, when it gives one; `first` is where they start, 76 but
-// for a shifted record. Inlined into each reader of the columns, which the
-// merge calls for every record.
-#if defined(__GNUC__)
-[[gnu::always_inline]] inline
-#endif
-std::string_view element_columns(std::string_view line, std::size_t first = 76)
-{
-    const char* const columns = line.data() + first;
-    // The common record runs past column 78: its two columns, each a blank
-    // or not, give the element without a branch.
-    if (line.size() > first + 2) {
-        const std::size_t start = columns[0] == ' ';
-        const std::size_t end = 2 - (columns[1] == ' ');
-        return {columns + start, end > start ? end - start : 0};
-    }
-    if (line.size() <= first)
-        return line.substr(line.size());
-    std::size_t size = line.size() - first;
-    // A line feed only ever ends the line.
-    if (columns[size - 1] == '\n')
-        --size;
-    std::size_t start = 0;
-    while (start < size && columns[start] == ' ')
-        ++start;
-    while (size > start && columns[size - 1] == ' ')
-        --size;
-    return {columns + start, size - start};
-}
-
-// Where the bytes that are not blanks start and how many they span, for
-// every mask of up to five columns (bit i for column i): the field of those
-// columns without its leading and trailing blanks.
-// Kept as two tables of bytes, each read with one load.
-struct trim_tables {
-    std::array<std::uint8_t, 32> start{};
-    std::array<std::uint8_t, 32> size{};
-};
-constexpr trim_tables trim_table = [] {
-    trim_tables table;
-    for (unsigned mask = 1; mask < table.start.size(); ++mask) {
-        const int start = std::countr_zero(mask);
-        table.start[mask] = static_cast<std::uint8_t>(start);
-        table.size[mask] = static_cast<std::uint8_t>(std::bit_width(mask) - start);
-    }
-    return table;
-}();
 
 }  // namespace
 
@@ -273,12 +245,12 @@ bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
     fields.residue_name = column_field(line, 18, 4);
     fields.chain_id = column_field(line, 22, 1);
     fields.residue_seq = column_field(line, 23, 5);
-    fields.element = element_columns(line);
+    fields.element = detail::element_columns(line);
     fields.coordinates_at = coordinates_offset;
     return true;
 }
 
-bool read_shifted_columns(std::string_view line, pdb_atom_fields& fields)
+bool read_decimal_columns(std::string_view line, pdb_atom_fields& fields)
 {
     constexpr std::size_t serial_start = 6, serial_width = 5;
     if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
@@ -286,13 +258,12 @@ bool read_shifted_columns(std::string_view line, pdb_atom_fields& fields)
     std::size_t serial_end = serial_start;
     while (serial_end < line.size() && is_digit(line[serial_end]))
         ++serial_end;
-    if (serial_end - serial_start <= serial_width)
-        return false;
-    const std::size_t shift = serial_end - serial_start - serial_width;
+    const std::size_t serial_digits = serial_end - serial_start;
+    const std::size_t shift = serial_digits > serial_width ? serial_digits - serial_width : 0;
     if (line.size() < fixed_record_length + shift)
         return false;
     for (std::size_t at = coordinates_offset; at < fixed_record_length; at += coordinate_width) {
-        if (!is_fixed_column_coordinate(line.data() + at + shift))
+        if (!is_decimal_column(line.data() + at + shift))
             return false;
     }
     // The digits and the coordinates hold no NUL byte; one between them
@@ -303,80 +274,56 @@ bool read_shifted_columns(std::string_view line, pdb_atom_fields& fields)
     fields.residue_name = column_field(line, 18 + shift, 4);
     fields.chain_id = column_field(line, 22 + shift, 1);
     fields.residue_seq = column_field(line, 23 + shift, 5);
-    fields.element = element_columns(line, 76 + shift);
+    fields.element = detail::element_columns(line, 76 + shift);
     fields.coordinates_at = coordinates_offset + shift;
     return true;
 }
 
-}  // namespace detail
-
 namespace {
 
-// The same from the byte lanes of the line's first 54 bytes, without a
-// branch per byte: every test is joined lane by lane into one mask.
-inline bool read_fixed_columns_window(std::string_view line, pdb_atom_fields& fields)
+// A decimal number as the columns may hold it, written from the left.
+bool is_decimal_number_bytewise(std::string_view text)
 {
-    if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+        text.remove_prefix(1);
+    const std::size_t stop = text.find('.');
+    if (stop == std::string_view::npos || text.size() == 1)
         return false;
-    const char* const text = line.data();
-    // Columns 23-38 and 39-54, the last 32 bytes of the shortest record, hold
-    // the three coordinates of eight columns: lanes 8-15 of the first block
-    // and all of the second. In each, columns 1-3 hold blanks, then a minus
-    // or not, then digits; column 5 the full stop; the others digits. Each
-    // lane has its range of bytes (a digit, the full stop, or any byte but
-    // NUL before the coordinates); a blank or a minus is allowed besides in
-    // column 1 of a coordinate, and in columns 2-3 after a blank.
-    static constexpr char firsts[2][16] = {
-        {1, 1, 1, 1, 1, 1, 1, 1, '0', '0', '0', '0', '.', '0', '0', '0'},
-        {'0', '0', '0', '0', '.', '0', '0', '0', '0', '0', '0', '0', '.', '0', '0', '0'}};
-    static constexpr char lasts[2][16] = {
-        {'\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '9', '9', '9', '9', '.', '9', '9', '9'},
-        {'9', '9', '9', '9', '.', '9', '9', '9', '9', '9', '9', '9', '.', '9', '9', '9'}};
-    const auto well_formed = [](simd::block16 block, int half, std::uint32_t coordinates) {
-        const simd::lanes blank = simd::lanes_equal(block, ' ');
-        const simd::lanes blank_or_minus = blank | simd::lanes_equal(block, '-');
-        const simd::lanes sign_allowed = simd::lanes_of(coordinates & 0x0101) |
-                                         (simd::shifted_up(blank) & simd::lanes_of(coordinates & 0x0606));
-        return simd::lanes_in_ranges(block, simd::load16(firsts[half]), simd::load16(lasts[half])) |
-               (blank_or_minus & sign_allowed);
-    };
-    // A NUL byte before the coordinates (columns 7-30; the record name has
-    // none) ends the line there: columns 7-22 here, 23-30 in the first
-    // block's ranges.
-    const simd::lanes record =
-        simd::and_not(well_formed(simd::load16(text + 22), 0, 0xff00) & well_formed(simd::load16(text + 38), 1, 0xffff),
-                      simd::lanes_equal(simd::load16(text + 6), '\0'));
-    if (simd::mask_of(record) != 0xffff)
-        return false;
-
-    // Columns 13-28, bit i for column 13 + i: set where the byte is not a
-    // blank.
-    const std::uint32_t not_blanks = ~simd::mask_of(simd::lanes_equal(simd::load16(text + 12), ' '));
-    // Columns [first, first + width), counted from 1, from the first to the
-    // last byte that is not a blank (empty where all are blanks), looked up
-    // by the columns' bits.
-    const auto field = [&](std::size_t first, std::size_t width) {
-        const std::size_t at = first - 1;
-        const std::uint32_t columns = not_blanks >> (at - 12) & ((1u << width) - 1);
-        return std::string_view(text + at + trim_table.start[columns], trim_table.size[columns]);
-    };
-    fields.atom_name = field(13, 4);
-    fields.residue_name = field(18, 4);
-    // One column: itself, or empty where it is a blank.
-    fields.chain_id = std::string_view(text + 21, not_blanks >> 9 & 1);
-    fields.residue_seq = field(23, 5);
-    fields.element = element_columns(line);
-    fields.coordinates_at = coordinates_offset;
-    return true;
+    const std::string_view whole = text.substr(0, stop);
+    const std::string_view fraction = text.substr(stop + 1);
+    return std::ranges::all_of(whole, is_digit) && std::ranges::all_of(fraction, is_digit);
 }
 
 }  // namespace
 
-namespace detail {
-
-bool read_fixed_columns(std::string_view line, pdb_atom_fields& fields)
+bool read_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
 {
-    return read_fixed_columns_window(line, fields);
+    if (read_fixed_columns_bytewise(line, fields))
+        return true;
+    if (line.size() < fixed_record_length || (line.substr(0, 6) != "ATOM  " && line.substr(0, 6) != "HETATM"))
+        return false;
+    // The columns move right by the digits of a serial past five; a line of
+    // digits to its end holds no coordinates.
+    const std::size_t digits = line.substr(6).find_first_not_of("0123456789");
+    if (digits == std::string_view::npos)
+        return false;
+    const std::size_t shift = digits > 5 ? digits - 5 : 0;
+    const std::string_view before_coordinates = line.substr(0, 30 + shift);
+    if (line.size() < 54 + shift || before_coordinates.find('\0') != std::string_view::npos)
+        return false;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!is_decimal_number_bytewise(line.substr(30 + shift + 8 * k, 8)))
+            return false;
+    }
+    fields.atom_name = column_field(line, 13 + shift, 4);
+    fields.residue_name = column_field(line, 18 + shift, 4);
+    fields.chain_id = column_field(line, 22 + shift, 1);
+    fields.residue_seq = column_field(line, 23 + shift, 5);
+    fields.element = element_columns(line, 76 + shift);
+    fields.coordinates_at = 30 + shift;
+    return true;
 }
 
 }  // namespace detail
@@ -394,16 +341,9 @@ bool starts_with_atom_token(std::string_view line)
 
 }  // namespace
 
-namespace {
-
-// Every line that is not a fixed-column record: kept out of read_pdb_line,
-// so that the common record does not pay for this one's registers.
-#if defined(__GNUC__)
-[[gnu::noinline]]
-#endif
-pdb_line_kind read_other_pdb_line(std::string_view line, pdb_atom_fields& fields)
+pdb_line_kind detail::read_other_pdb_line(std::string_view line, pdb_atom_fields& fields)
 {
-    if (detail::read_shifted_columns(line, fields))
+    if (detail::read_decimal_columns(line, fields))
         return pdb_line_kind::atom;
     if (const std::string_view name = record_name(line);
         std::ranges::binary_search(other_record_names, name))
@@ -423,21 +363,12 @@ pdb_line_kind read_other_pdb_line(std::string_view line, pdb_atom_fields& fields
     return pdb_line_kind::atom;
 }
 
-}  // namespace
-
-pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields)
-{
-    if (read_fixed_columns_window(line, fields))
-        return pdb_line_kind::atom;
-    return read_other_pdb_line(line, fields);
-}
-
 std::string_view segment_identifier(std::string_view line, const pdb_atom_fields& fields)
 {
     constexpr std::size_t first = 72, width = 4;
     if (fields.coordinates_at == pdb_atom_fields::no_coordinate_columns)
         return line.substr(0, 0);
-    const std::size_t at = std::min(first + fields.coordinates_at - coordinates_offset, line.size());
+    const std::size_t at = std::min(first + fields.coordinates_at - detail::coordinates_offset, line.size());
     std::string_view segment = line.substr(at, width);
     while (!segment.empty() && is_white_space(segment.front()))
         segment.remove_prefix(1);

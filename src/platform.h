@@ -27,8 +27,17 @@ enum class standard_stream { input = 0, output = 1, error = 2 };
 // Makes the standard streams carry bytes unchanged (binary mode on Windows),
 // and a write that fails for a reason the system signals (a pipe whose
 // reader went away, the file-size limit) fail as a write does, with a
-// message. Called once, first thing in main.
+// message. A stream closed when the program was started is opened on the
+// null device, so that its number is not lent to a file the program opens
+// (the XYZ file read as the answers, a message written into the output);
+// what the run does not use from it (answers, prompts, messages) ends at
+// once or is dropped. Called once, first thing in main.
 void prepare_standard_streams();
+
+// True when the stream was closed when the program was started (and
+// prepare_standard_streams gave it the null device): an input or an output
+// that the run would take from it or send to it is not there.
+bool was_closed_at_start(standard_stream stream);
 
 // The command-line arguments after the program's name, as UTF-8. On POSIX
 // they are `argv` as it is. On Windows `argv` is ignored: it is in the ANSI

@@ -19,6 +19,12 @@ namespace xyzlabel {
 
 // --- The standard streams ----------------------------------------------------
 
+namespace {
+
+bool closed_at_start[3] = {};
+
+}  // namespace
+
 void prepare_standard_streams()
 {
     // A standard stream that was closed when the program started would lend
@@ -28,6 +34,7 @@ void prepare_standard_streams()
     // is written there is dropped.
     for (const int fd : {0, 1, 2}) {
         if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            closed_at_start[fd] = true;
             const int null_device = ::open("/dev/null", O_RDWR);
             if (null_device >= 0 && null_device != fd) {
                 ::dup2(null_device, fd);
@@ -42,6 +49,11 @@ void prepare_standard_streams()
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+}
+
+bool was_closed_at_start(standard_stream stream)
+{
+    return closed_at_start[static_cast<int>(stream)];
 }
 
 std::span<const std::string_view> help_switch_aliases()

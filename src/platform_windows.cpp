@@ -150,6 +150,12 @@ private:
 
 // --- The standard streams ----------------------------------------------------
 
+namespace {
+
+bool closed_at_start[3] = {};
+
+}  // namespace
+
 void prepare_standard_streams()
 {
     // A standard stream that was closed (no handle given when the program
@@ -163,6 +169,7 @@ void prepare_standard_streams()
         if (handle != INVALID_HANDLE_VALUE && handle != nullptr &&
             handle != reinterpret_cast<HANDLE>(std::intptr_t{-2}))
             continue;
+        closed_at_start[fd] = true;
         const HANDLE null_device = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                                  OPEN_EXISTING, 0, nullptr);
@@ -182,6 +189,11 @@ void prepare_standard_streams()
     // Our own reader and writer do all line-end translation.
     for (const int fd : {0, 1, 2})
         ::_setmode(fd, _O_BINARY);
+}
+
+bool was_closed_at_start(standard_stream stream)
+{
+    return closed_at_start[static_cast<int>(stream)];
 }
 
 std::span<const std::string_view> help_switch_aliases()

@@ -4,6 +4,8 @@
 #include "gzip_sink.h"
 #include "gzip_source.h"
 #include "line_reader.h"
+#include "listing_writer.h"
+#include "memory_reserve.h"
 #include "merge_loop.h"
 #include "messages.h"
 #include "output_writer.h"
@@ -41,25 +43,76 @@ void write_message(std::string_view text)
     to_caret_notation(text, [](std::string_view piece) { write_text(standard_error, piece); });
 }
 
-void tell(const run_failure& failure)
-{
-    write_message(failure.opening());
-    if (const auto line = failure.line()) {
-        write_message(*line);
-        write_message("\n");
+// The run's messages: to standard error, unless standard error is one of
+// the run's inputs (`xyzlabel mol out 2>> mol.pdb`), which the run only ever
+// reads: a message appended there would change it. The exit status still
+// tells the failure. The inputs are noted as soon as they are known, each
+// by its name before it is opened (or as standard input), and standard
+// error is compared with them when a message is to be written, with what
+// is known by then.
+class run_report {
+public:
+    explicit run_report(file_system& files) : files_(files) {}
+
+    void note_input(std::string name) { input_names_.push_back(std::move(name)); }
+    void note_standard_input() { standard_input_ = true; }
+
+    void write(std::string_view text) const
+    {
+        if (!standard_error_is_an_input())
+            write_message(text);
     }
-}
+
+    void tell(const run_failure& failure) const
+    {
+        if (standard_error_is_an_input())
+            return;
+        write_message(failure.opening());
+        if (const auto line = failure.line()) {
+            write_message(*line);
+            write_message("\n");
+        }
+    }
+
+private:
+    // A terminal is never an input's file: it shows what is written to it.
+    // Where an identity cannot be taken, the message is written.
+    bool standard_error_is_an_input() const
+    {
+        if ((input_names_.empty() && !standard_input_) || is_terminal(standard_error))
+            return false;
+        file_identity error;
+        if (files_.identify(static_cast<int>(standard_error), error))
+            return false;
+        file_identity input;
+        if (standard_input_ && !is_terminal(standard_stream::input) &&
+            !files_.identify(static_cast<int>(standard_stream::input), input) && input == error)
+            return true;
+        for (const std::string& name : input_names_) {
+            if (!files_.identify(name, input) && input == error)
+                return true;
+        }
+        return false;
+    }
+
+    file_system& files_;
+    std::vector<std::string> input_names_;
+    bool standard_input_ = false;
+};
 
 // The help or the version on standard output. Lost text is a failure, as
-// any other lost output: `xyzlabel --help > /dev/full` says so.
+// any other lost output: `xyzlabel --help > /dev/full` says so, and so does
+// a standard output that was closed.
 int show(std::string_view text)
 {
-    if (write_text(standard_output, text))
-        return 0;
-    // A reader that went away before the text was taken ends the program as
-    // it ends the listing: quietly.
-    if (reader_went_away())
-        end_for_lost_reader();
+    if (!was_closed_at_start(standard_output)) {
+        if (write_text(standard_output, text))
+            return 0;
+        // A reader that went away before the text was taken ends the
+        // program as it ends the listing: quietly.
+        if (reader_went_away())
+            end_for_lost_reader();
+    }
     write_message(messages::cannot_write(standard_output_name));
     return 1;
 }
@@ -67,12 +120,12 @@ int show(std::string_view text)
 // After a failure what was written before it stays in the output file: the
 // buffer is flushed and the file closed as on success. Should that fail
 // too, the user is told that those lines were not saved either.
-int keep_what_was_written(output_writer& out)
+int keep_what_was_written(output_writer& out, const run_report& report)
 {
     try {
         out.close();
     } catch (const run_failure& failure) {
-        tell(failure);
+        report.tell(failure);
     }
     return 1;
 }
@@ -208,6 +261,10 @@ input_file open_input(file_system& files, const std::optional<std::string>& opti
     input_file input;
     if (option && *option == standard_stream_name) {
         input.name = standard_input_name;
+        // Closed when the program started: there is nothing to read, which
+        // is not an empty file.
+        if (was_closed_at_start(standard_stream::input))
+            throw run_failure(messages::cannot_read(standard_input_name));
         input.fd = static_cast<int>(standard_stream::input);
         if (!is_terminal(standard_stream::input))
             input.identity = identity_of(files, input.fd, input.name);
@@ -255,7 +312,7 @@ public:
 // before that point (out of memory too) has written nothing, and leaves no
 // file it made.
 int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sink, const command_line& line,
-          created_file_remover* remover)
+          created_file_remover* remover, const run_report& report)
 {
     fd_source xyz_file_source(xyz_file.fd, xyz_file.name);
     fd_source pdb_file_source(pdb_file.fd, pdb_file.name);
@@ -270,30 +327,38 @@ int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sin
     try {
         const merge_settings settings{xyz_file.name, pdb_file.name, !line.no_element_check,
                                       line.segment_as_chain};
-        if (line.format == output_format::pdb) {
-            write_pdb_form(xyz, pdb, out, settings, find_frame_layout(xyz));
-        } else {
-            const auto frame_atoms = copy_header_lines(xyz, out);
-            merge_atom_lines(xyz, pdb, out, settings, frame_atoms);
-        }
+        if (line.format == output_format::pdb)
+            write_pdb_form(xyz, pdb, out, settings);
+        else
+            write_listing(xyz, pdb, out, settings);
     } catch (const run_failure& failure) {
         // Told here, while the PDB reader still holds the line it may show.
-        tell(failure);
-        return keep_what_was_written(out);
+        report.tell(failure);
+        return keep_what_was_written(out, report);
     } catch (const std::bad_alloc&) {
-        write_message(messages::out_of_memory());
-        return keep_what_was_written(out);
+        report.write(messages::out_of_memory());
+        return keep_what_was_written(out, report);
     }
     out.close();
     return 0;
 }
 
-int run(const command_line& line, file_system& files)
+int run(const command_line& line, file_system& files, run_report& report)
 {
     const given_names given = place_names(line);
     // With the listing on standard output, the prompts go to standard error.
     const bool to_standard_output = given.output && *given.output == standard_stream_name;
     name_source names(to_standard_output ? standard_error : standard_output);
+    for (const std::optional<std::string>& input : {line.xyz_name, line.pdb_name}) {
+        if (input && *input == standard_stream_name)
+            report.note_standard_input();
+        else if (input)
+            report.note_input(*input);
+    }
+    // The answers are an input too.
+    const bool base_asked = (!line.xyz_name || !line.pdb_name) && !given.base;
+    if (base_asked || !given.output)
+        report.note_standard_input();
     std::string base_name;
     if (!line.xyz_name || !line.pdb_name) {
         base_name = names.next(given.base, "Filename (no extension): ", max_base_name_length);
@@ -301,6 +366,10 @@ int run(const command_line& line, file_system& files)
         // files ".xyz" and ".pdb".
         if (base_name.empty())
             throw run_failure(messages::no_file_name_given());
+        if (!line.xyz_name)
+            report.note_input(base_name + ".xyz");
+        if (!line.pdb_name)
+            report.note_input(base_name + ".pdb");
     }
     protected_files inputs;
     input_file xyz = open_input(files, line.xyz_name, base_name, ".xyz");
@@ -315,13 +384,16 @@ int run(const command_line& line, file_system& files)
     if (names.asked() && !is_terminal(standard_input))
         inputs.answers = identity_of(files, static_cast<int>(standard_input), std::string(standard_input_name));
     if (to_standard_output) {
+        // Closed when the program started: the listing would be lost.
+        if (was_closed_at_start(standard_output))
+            throw run_failure(messages::cannot_write(standard_output_name));
         // Already open, so checked as it is; a terminal only shows the listing.
         if (!is_terminal(standard_output) &&
             is_protected(identity_of(files, static_cast<int>(standard_output), std::string(standard_output_name)),
                          inputs))
             throw run_failure(messages::standard_output_is_an_input());
         standard_output_sink sink;
-        return label(xyz, pdb, sink, line, nullptr);
+        return label(xyz, pdb, sink, line, nullptr, report);
     }
     file_identity output_identity;
     if (!files.identify(output_name, output_identity))
@@ -352,7 +424,8 @@ int run(const command_line& line, file_system& files)
     std::optional<gzip_sink> compressed;
     if (names_compressed_output(output_name))
         compressed.emplace(output_sink);
-    return label(xyz, pdb, compressed ? *compressed : static_cast<byte_sink&>(output_sink), line, &remover);
+    return label(xyz, pdb, compressed ? *compressed : static_cast<byte_sink&>(output_sink), line, &remover,
+                 report);
 }
 
 }  // namespace
@@ -405,6 +478,10 @@ unique_fd open_or_fail(file_system& files, const std::string& name, open_mode mo
 
 int run_xyzlabel(int argc, char** argv)
 {
+    if (!keep_memory_reserve()) {
+        write_message(messages::out_of_memory());
+        return 1;
+    }
     try {
         return run_xyzlabel(command_line_arguments(argc, argv));
     } catch (const std::bad_alloc&) {
@@ -421,6 +498,7 @@ int run_xyzlabel(const std::vector<std::string>& arguments)
 
 int run_xyzlabel(const std::vector<std::string>& arguments, file_system& files)
 {
+    run_report report(files);
     try {
         const command_line line = parse_command_line(arguments);
         if (!line.error.empty()) {
@@ -431,11 +509,11 @@ int run_xyzlabel(const std::vector<std::string>& arguments, file_system& files)
             return show(help_text());
         if (line.version)
             return show(version_text());
-        return run(line, files);
+        return run(line, files, report);
     } catch (const run_failure& failure) {
-        tell(failure);
+        report.tell(failure);
     } catch (const std::bad_alloc&) {
-        write_message(messages::out_of_memory());
+        report.write(messages::out_of_memory());
     }
     return 1;
 }

@@ -9,6 +9,7 @@
 // in `detail`, which the tests also hold the vector lanes to. This is the
 // only file that uses intrinsics.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -48,6 +49,22 @@ constexpr bool is_blank_line(std::string_view line)
             return false;
     }
     return true;
+}
+
+// How many bits of `bits` are set. The processors that the program is built
+// for by default have no instruction for it, where std::popcount becomes a
+// call into the compiler's library: this is the count by halves of the word
+// instead, a dozen instructions without a branch.
+constexpr int bit_count(std::uint64_t bits)
+{
+#if defined(__POPCNT__)
+    return std::popcount(bits);
+#else
+    bits -= bits >> 1 & 0x5555555555555555;
+    bits = (bits & 0x3333333333333333) + (bits >> 2 & 0x3333333333333333);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0f;
+    return static_cast<int>(bits * 0x0101010101010101 >> 56);
+#endif
 }
 
 namespace detail {
@@ -200,6 +217,15 @@ mask<Width> mask_over(const char* bytes, Lanes lanes_of_block)
     return bits;
 }
 }  // namespace detail
+
+// The mask of `Width` bytes from the lanes that `lanes_of_block` gives for
+// each block of 16: a byte class of a reader's own, joined lane by lane
+// (the quotes of a CIF value, say) and made a mask once.
+template <std::size_t Width, typename Lanes>
+mask<Width> mask_of_blocks(const char* bytes, Lanes lanes_of_block)
+{
+    return detail::mask_over<Width>(bytes, lanes_of_block);
+}
 
 // Bytes equal to `c`.
 template <std::size_t Width>

@@ -64,31 +64,4 @@ xyz_atom_line detail::split_xyz_atom_line_bytewise(std::string_view line)
             line.size() > element_field ? line.substr(element_field) : std::string_view(), element_field};
 }
 
-xyz_atom_line split_xyz_atom_line(std::string_view line)
-{
-    // The first token and the element field from the white-space mask of the
-    // line's first 16 bytes, without a branch per byte, for a line of 16
-    // bytes or more whose first token ends within them; any other line is
-    // split bytewise.
-    if (line.size() < 16)
-        return detail::split_xyz_atom_line_bytewise(line);
-    const std::uint32_t white = simd::white_space<16>(line.data());
-    const std::uint32_t token_bytes = ~white & 0xffff;
-    // The white bytes after the first token's start: the lowest ends that
-    // token (the negated token bytes have every bit set from their lowest).
-    const std::uint32_t after_first = white & (0u - token_bytes);
-    if (token_bytes == 0 || after_first == 0)
-        return detail::split_xyz_atom_line_bytewise(line);
-    const auto token_start = static_cast<std::size_t>(std::countr_zero(token_bytes));
-    const auto token_end = static_cast<std::size_t>(std::countr_zero(after_first));
-    // A second token that starts within the element columns ends the field
-    // there; the bit of the column after them stands for every later start.
-    const std::size_t element_field = static_cast<std::size_t>(
-        std::countr_zero(token_bytes >> token_end << token_end | 1u << xyz_element_columns));
-    const char* const text = line.data();
-    return {{text + token_start, token_end - token_start},
-            {text + element_field, line.size() - element_field},
-            element_field};
-}
-
 }  // namespace xyzlabel

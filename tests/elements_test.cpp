@@ -64,8 +64,24 @@ TEST(elements_agree, compares_the_elements_that_both_lines_name)
         {"no element columns, a name going on with no letter", "O", record_with("1'", ""), true},
         {"no element columns, a blank name", "O", record_with("", ""), true},
         {"an element right-justified, the line ending after it", "O", "ATOM      1  N   ALA A   1      11.104  13.207   2.100  1.00 20.00           N\n", false},
-        {"a line number in columns 73-80", "O", record_with("N", "1ABC0123"), true},
-        {"digits in the element columns", "O", record_with("N", "    12"), true},
+        // Older entries keep the entry code and a line number in columns
+        // 73-80: their element columns name no element, and the atom name
+        // stands in for them.
+        {"a line number in columns 73-80, another element", "O", record_with("N", "1ABC0123"), false},
+        {"a line number in columns 73-80, the same element", "N", record_with("N", "1ABC0123"), true},
+        {"a line number in columns 73-80, the first letter of the name", "C", record_with("CA", "1HPV 186"), true},
+        {"a line number of one digit in column 78", "O", record_with("CA", "1HPV 186"), false},
+        {"digits in the element columns", "O", record_with("N", "    12"), false},
+        {"other text in the element columns", "O", record_with("N", "    ?*"), false},
+        {"other text in the element columns, the same element", "N", record_with("N", "    ?*"), true},
+        // Deuterium and tritium are hydrogen, and carry hydrogen's names.
+        {"no element columns, deuterium against a hydrogen's name", "D", record_with("HD1", ""), true},
+        {"no element columns, tritium against a hydrogen's name", "T", record_with("H", ""), true},
+        {"no element columns, deuterium past the name's digits", "d", record_with("1HH3", ""), true},
+        {"deuterium against a hydrogen's name and a line number", "D", record_with("HA", "1ABC0123"), true},
+        {"no element columns, deuterium against a deuterium's name", "D", record_with("D1", ""), true},
+        {"no element columns, deuterium against a carbon's name", "D", record_with("CD1", ""), false},
+        {"no element columns, hydrogen against a carbon's name", "H", record_with("CH3", ""), false},
         {"a record read as tokens: its atom name stands in", "O", "ATOM 1 N ALA A 1 1.0 2.0 3.0 1.00 0.00 N\n", false},
         {"a record read as tokens, the same element", "N", "ATOM 1 N ALA A 1 1.0 2.0 3.0 1.00 0.00 N\n", true},
         {"a shifted record gives its element", "O",
@@ -77,6 +93,31 @@ TEST(elements_agree, compares_the_elements_that_both_lines_name)
         pdb_atom_fields fields;
         ASSERT_EQ(read_pdb_line(c.record, fields), pdb_line_kind::atom) << c.what;
         EXPECT_EQ(elements_agree(c.xyz_token, fields), c.agree) << c.what;
+    }
+}
+
+// The mismatch message names what the token was compared with.
+TEST(compared_element, is_the_element_columns_where_they_name_one_else_the_atom_name)
+{
+    struct compared_case {
+        const char* what;
+        std::string record;
+        std::string compared;
+    };
+    const compared_case cases[] = {
+        {"element columns", record_with("CA", "     C"), "C"},
+        {"a two-letter element", record_with("CL1", "    Cl"), "Cl"},
+        {"deuterium", record_with("D1", "     D"), "D"},
+        {"blank element columns", record_with("CA", "      "), "CA"},
+        {"no element columns", record_with("CA", ""), "CA"},
+        {"a line number in columns 73-80", record_with("CA", "1ABC0123"), "CA"},
+        {"other text in the element columns", record_with("CA", "    ?*"), "CA"},
+        {"a record read as tokens", "ATOM 1 OG1 THR A 1 1.0 2.0 3.0 1.00 0.00 O\n", "OG1"},
+    };
+    for (const compared_case& c : cases) {
+        pdb_atom_fields fields;
+        ASSERT_EQ(read_pdb_line(c.record, fields), pdb_line_kind::atom) << c.what;
+        EXPECT_EQ(compared_element(fields), c.compared) << c.what;
     }
 }
 

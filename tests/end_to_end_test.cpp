@@ -254,10 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "N.MET.1.                11.104   13.207    2.100\n"
                  "CA.MET.1.               12.560   13.207    2.100\n"},
         run_case{"a short XYZ line drops its pair",
-                 {{"mol.xyz", "2\nt\nN         1\n" "shortline\n" "C         2\n"},
+                 {{"mol.xyz", "3\nt\nN         1\n" "shortline\n" "C         2\n"},
                   {"mol.pdb", "ATOM 1 N A 1 1\nATOM 2 X B 2 2\nATOM 3 C C 3 3\n"}},
                  "mol\nmol.lab\n", both_prompts, "", 0, "mol.lab",
-                 "2\nt\nN.A.1.1             1\nC.C.3.3             2\n"},
+                 "3\nt\nN.A.1.1             1\nC.C.3.3             2\n"},
         run_case{"answers with CR LF line ends and a last one without a line feed",
                  {{"mol.xyz", xyz_text}, {"mol.pdb", pdb_text}}, "mol\r\nmol.lab", both_prompts, "", 0,
                  "mol.lab", listing},
@@ -936,6 +936,107 @@ INSTANTIATE_TEST_SUITE_P(
                       "mol.lab",
                       "2\nsorted\nN.MET.1.A               12.560   13.207    2.100\n"
                       "CA.MET.1.A              11.104   13.207    2.100\n"}));
+
+// --- Older entries, other decimal forms, extreme numbers -------------------------
+
+// Each row once gave a wrong result with status 0, or refused what is right.
+// An older entry keeps its code and a line number in columns 73-80, so its
+// element columns (77-78) hold digits: its atom names stand in for them.
+const std::string line_numbered_pdb =
+    "ATOM      1  N   PRO A   1      13.120  39.003   5.159  1.00 55.41      1ABC 186\n"
+    "ATOM      2  CA  PRO A   1      12.941  39.418   6.575  1.00 31.00      1ABC 187\n"
+    "ATOM      3  O   PRO A   1      11.169  14.977   2.445  1.00 20.00      1ABC 188\n";
+// A molecular-graphics program's order of the same atoms.
+const std::string line_numbered_reordered = "3\nreordered\n"
+                                            "C 12.941 39.418 6.575\n"
+                                            "N 13.120 39.003 5.159\n"
+                                            "O 11.169 14.977 2.445\n";
+// Records without element columns, a hydrogen written as deuterium.
+const std::string deuterated_pdb = "ATOM      1  N   HIS A   1      11.104  13.207   2.100  1.00 20.00\n"
+                                   "ATOM      2  HD1 HIS A   1      12.560  13.207   2.100  1.00 20.00\n";
+const std::string deuterated_xyz = "2\ndeuterated\n"
+                                   "N             11.104   13.207    2.100\n"
+                                   "D             12.560   13.207    2.100\n";
+// Coordinates without a leading zero, as BALL and elNemo write them, beside
+// an alternate location and a four-digit residue number next to its chain.
+const std::string no_leading_zero_pdb =
+    "ATOM      2  CA ALYS I  26        .800   -.020  12.500  0.50 20.00           C\n"
+    "HETATM 9876  O   HOH W1000       -.500   2.250    .000  1.00 20.00           O\n";
+const std::string no_leading_zero_xyz = "2\nBALL\n"
+                                        "C               0.800   -0.020   12.500\n"
+                                        "O              -0.500    2.250    0.000\n";
+// A coordinate of a million digits and an exponent of eight.
+const std::string huge_token = "1" + std::string(1'000'001, '0') + "e-10000000";
+
+INSTANTIATE_TEST_SUITE_P(
+    entries_and_numbers, argument_table,
+    ::testing::Values(
+        argument_case{"an older entry's line numbers, the atoms in another order",
+                      {"mol", "mol.lab"},
+                      {{"mol.xyz", line_numbered_reordered}, {"mol.pdb", line_numbered_pdb}},
+                      "",
+                      "",
+                      false,
+                      "Error: element mismatch: line 3 of 'mol.xyz' has C, line 1 of 'mol.pdb' has N" + wrong_order_hint,
+                      1,
+                      "mol.lab",
+                      "3\nreordered\n"},
+        argument_case{"an older entry's line numbers in the pdb format, the atoms in another order",
+                      {"-f", "pdb", "mol", "mol.out"},
+                      {{"mol.xyz", line_numbered_reordered}, {"mol.pdb", line_numbered_pdb}},
+                      "",
+                      "",
+                      false,
+                      "Error: element mismatch: line 3 of 'mol.xyz' has C, line 1 of 'mol.pdb' has N" + wrong_order_hint,
+                      1,
+                      "mol.out",
+                      ""},
+        argument_case{"deuterium against a hydrogen's name without element columns",
+                      {"mol", "mol.lab"},
+                      {{"mol.xyz", deuterated_xyz}, {"mol.pdb", deuterated_pdb}},
+                      "",
+                      "",
+                      false,
+                      "",
+                      0,
+                      "mol.lab",
+                      "2\ndeuterated\n"
+                      "N.HIS.1.A               11.104   13.207    2.100\n"
+                      "HD1.HIS.1.A             12.560   13.207    2.100\n"},
+        argument_case{"coordinates without a leading zero",
+                      {"mol", "mol.lab"},
+                      {{"mol.xyz", no_leading_zero_xyz}, {"mol.pdb", no_leading_zero_pdb}},
+                      "",
+                      "",
+                      false,
+                      "",
+                      0,
+                      "mol.lab",
+                      "2\nBALL\n"
+                      "CA.LYS.26.I               0.800   -0.020   12.500\n"
+                      "O.HOH.1000.W             -0.500    2.250    0.000\n"},
+        argument_case{"coordinates without a leading zero in the pdb format",
+                      {"-f", "pdb", "mol", "mol.out"},
+                      {{"mol.xyz", no_leading_zero_xyz}, {"mol.pdb", no_leading_zero_pdb}},
+                      "",
+                      "",
+                      false,
+                      "",
+                      0,
+                      "mol.out",
+                      "ATOM      2  CA ALYS I  26       0.800  -0.020  12.500  0.50 20.00           C\n"
+                      "HETATM 9876  O   HOH W1000      -0.500   2.250   0.000  1.00 20.00           O\n"},
+        argument_case{"a coordinate of a million digits and an eight-digit exponent",
+                      {"-f", "pdb", "mol", "mol.out"},
+                      {{"mol.xyz", "1\nhuge\nO " + huge_token + " 2.25 0\n"},
+                       {"mol.pdb", "HETATM 9876  O   HOH W1000      -1.500   2.250   3.000  1.00 20.00           O\n"}},
+                      "",
+                      "",
+                      false,
+                      "",
+                      0,
+                      "mol.out",
+                      "HETATM 9876  O   HOH W1000       0.000   2.250   0.000  1.00 20.00           O\n"}));
 
 TEST(arguments, short_help_option_prints_the_same_help)
 {

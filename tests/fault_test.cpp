@@ -38,6 +38,7 @@ const std::string first_prompt = "Filename (no extension): ";
 const std::string both_prompts = "Filename (no extension): Output filename: ";
 
 const std::string xyz_header = "2\ntwo atoms\n";
+const std::string one_atom_header = "1\none atom\n";
 const std::string xyz_text = xyz_header +
                              "N            1.000   2.000   3.000\n"
                              "C            4.000   5.000   6.000\n";
@@ -250,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                    posix_only(no_full_device, molecule(large.xyz, large.pdb)), "mol\n/dev/full\n",
                    both_prompts, "Error: cannot write '/dev/full'\n", 1, std::nullopt},
         fault_case{"the output is a full device that fills before the end",
-                   posix_only(no_full_device, molecule(xyz_header + "N         {10 MB}\n", pdb_text)),
+                   posix_only(no_full_device, molecule(one_atom_header + "N         {10 MB}\n", pdb_text)),
                    "mol\n/dev/full\n", both_prompts, "Error: cannot write '/dev/full'\n", 1, std::nullopt},
         // A failure after some pairs is told first; that those pairs could
         // not be saved either must be told too, not hidden behind it.
@@ -675,8 +676,8 @@ INSTANTIATE_TEST_SUITE_P(
     contents, fault_table,
     ::testing::Values(
         fault_case{"an XYZ atom line of 10 MB",
-                   molecule(xyz_header + "N         {10 MB}\n", pdb_record), "mol\nout\n", both_prompts, "", 0,
-                   std::pair{"out", xyz_header + labelled("N.MET.1.A", "{10 MB}\n")}},
+                   molecule(one_atom_header + "N         {10 MB}\n", pdb_record), "mol\nout\n", both_prompts, "", 0,
+                   std::pair{"out", one_atom_header + labelled("N.MET.1.A", "{10 MB}\n")}},
         fault_case{"an XYZ title line of 10 MB",
                    molecule("1\n{10 MB}\nN          1.0\n", pdb_record), "mol\nout\n",
                    both_prompts, "", 0,
@@ -684,9 +685,9 @@ INSTANTIATE_TEST_SUITE_P(
         fault_case{"an XYZ file of one 10 MB line without a line feed", molecule("{10 MB}", pdb_record),
                    "mol\nout\n", both_prompts, "", 0, std::pair{"out", "{10 MB}"}},
         fault_case{"a PDB record of 10 MB",
-                   molecule(xyz_header + "N          1.0\n", "ATOM 1 N MET A 1 {10 MB}\n"),
+                   molecule(one_atom_header + "N          1.0\n", "ATOM 1 N MET A 1 {10 MB}\n"),
                    "mol\nout\n", both_prompts, "", 0,
-                   std::pair{"out", xyz_header + labelled("N.MET.1.A", " 1.0\n")}},
+                   std::pair{"out", one_atom_header + labelled("N.MET.1.A", " 1.0\n")}},
         fault_case{"a PDB line with an atom name of 10 MB",
                    molecule(xyz_text, "ATOM 1 {10 MB} MET A 1\n"), "mol\nout\n", both_prompts,
                    "Error in pdb file, line 1:\nATOM 1 {10 MB} MET A 1\n\n", 1,
@@ -729,7 +730,7 @@ TEST(output_pipe, a_reader_that_goes_away_is_a_failed_write)
     std::signal(SIGPIPE, SIG_DFL);
 #endif
     temp_folder folder;
-    lay_out_molecule(folder.path(), "mol", expand(xyz_header + "N         {10 MB}\n"), pdb_text);
+    lay_out_molecule(folder.path(), "mol", expand(one_atom_header + "N         {10 MB}\n"), pdb_text);
     run_result run;
     std::string name;
     const std::string received = read_pipe_while(folder.path(), 10, [&](const std::string& pipe) {
@@ -859,36 +860,71 @@ TEST_P(limit_table, ends_with_its_message_and_keeps_what_was_written)
     check_run(limited);
 }
 
+// How the run starts: its arguments, its answers and its PDB file.
+struct start_case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string answers;
+    std::string pdb = pdb_text;
+};
+
+std::ostream& operator<<(std::ostream& os, const start_case& c) { return os << c.what; }
+
 // Memory that runs out while the run starts, at whatever step, must leave
 // no file that the run made: each limit here either lets the run through or
 // ends it with "out of memory" and the folder as it was. Some limits are
 // met after the output was created (both prompts shown), which is the case
-// that once left an empty output behind.
-TEST(limits, memory_that_runs_out_at_the_start_leaves_no_file_behind)
+// that once left an empty output behind. Below some limits the system
+// cannot load the program at all (status 127, its loader's message); above
+// them the program always tells the lack of memory itself: once, with the
+// C++ runtime's own memory for exceptions missing, it ended by
+// std::terminate ("terminate called without an active exception").
+class start_table : public ::testing::TestWithParam<start_case> {};
+
+TEST_P(start_table, memory_that_runs_out_at_the_start_leaves_no_file_behind)
 {
     if (running_on_windows())
         GTEST_SKIP() << "Windows has no address-space limit that a program inherits";
 #ifdef XYZLABEL_ADDRESS_SPACE_RESERVED
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
+    const start_case& start = GetParam();
+    int out_of_memory = 0;
     int out_of_memory_after_the_output = 0;
     for (std::uint64_t limit = 2 * 1024 * 1024; limit <= 16 * 1024 * 1024; limit += 64 * 1024) {
         temp_folder folder;
-        lay_out_molecule(folder.path(), "mol", xyz_text, pdb_text);
+        lay_out_molecule(folder.path(), "mol", xyz_text, start.pdb);
         const folder_contents before = contents_of(folder.path());
         run_options options;
         options.address_space_limit = limit;
-        const run_result run = run_program(program, folder.path(), "mol\nout\n", options);
+        options.arguments = start.arguments;
+        const run_result run = run_program(program, folder.path(), start.answers, options);
+        ASSERT_EQ(run.signal, 0) << "at " << limit << ": " << run.err;
         if (run.status == 0)
             continue;
-        // Below some limits the program cannot be loaded, or the C++ runtime
-        // has no memory left to report with; whatever is said, no file stays.
         EXPECT_TRUE(contents_of(folder.path()) == before) << "a file was left behind at " << limit;
-        if (run.out == both_prompts && run.err == "Error: out of memory\n")
-            ++out_of_memory_after_the_output;
+        if (run.status == 127)
+            continue;
+        EXPECT_EQ(run.status, 1) << "at " << limit << ": " << run.err;
+        EXPECT_EQ(run.err, "Error: out of memory\n") << "at " << limit;
+        ++out_of_memory;
+        out_of_memory_after_the_output += run.out == both_prompts;
     }
-    EXPECT_GT(out_of_memory_after_the_output, 0) << "no limit was met after the output was opened";
+    EXPECT_GT(out_of_memory, 0) << "no limit was met by the program itself";
+    if (start.arguments.empty()) {
+        EXPECT_GT(out_of_memory_after_the_output, 0) << "no limit was met after the output was opened";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    limits, start_table,
+    ::testing::Values(start_case{"the dialogue", {}, "mol\nout\n"},
+                      start_case{"the names as arguments", {"mol", "out"}, ""},
+                      start_case{"the listing to standard output", {"mol", "-"}, ""},
+                      start_case{"the pdb format", {"-f", "pdb", "mol", "out"}, "",
+                                 "ATOM      1  N   MET A   1       1.000   2.000   3.000\n"
+                                 "ATOM      2  CA  MET A   1       4.000   5.000   6.000\n"}),
+    [](const ::testing::TestParamInfo<start_case>& info) { return name_from(info.param.what); });
 
 std::string limited_case_name(const ::testing::TestParamInfo<limited_case>& info)
 {
@@ -922,9 +958,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A write past the file-size limit (ulimit -f) is a failed write,
         // not a silent end by SIGXFSZ; the bytes up to the limit stay.
         limited_case{fault_case{"an output that reaches the file-size limit",
-                                molecule(xyz_header + line_of_8000, pdb_text), "mol\nout\n", both_prompts,
+                                molecule(one_atom_header + line_of_8000, pdb_text), "mol\nout\n", both_prompts,
                                 "Error: cannot write 'out'\n", 1,
-                                std::pair{"out", (xyz_header + labelled("N.MET.1.A", line_of_8000.substr(10)))
+                                std::pair{"out", (one_atom_header + labelled("N.MET.1.A", line_of_8000.substr(10)))
                                                      .substr(0, file_size_limit)}},
                      limit_on::file_size, file_size_limit},
         // The limit falls inside the second send, which is short and then
@@ -1001,8 +1037,77 @@ INSTANTIATE_TEST_SUITE_P(
                                                       std::pair{"out", xyz_header + labelled("N.MET.1.A",
                                                                                              "   1.000   2.000   3.000\n")}},
                                            {"mol", "out"}),
-                            true, true, true}),
+                            true, true, true},
+        // The prompts are not the output: lost on a closed standard output,
+        // they cost the run nothing.
+        closed_streams_case{fault_case{"standard output closed at the prompts", molecule(), "mol\nout\n", "", "",
+                                       0, std::pair{"out", listing}},
+                            false, true, false},
+        // What the run sends to a closed standard output, or reads from a
+        // closed standard input, is not there: once the listing was lost
+        // with status 0, and the XYZ file taken as empty.
+        closed_streams_case{with_arguments(fault_case{"standard output closed and the listing sent there",
+                                                      molecule(), "", "", "Error: cannot write 'standard output'\n",
+                                                      1, std::nullopt},
+                                           {"mol", "-"}),
+                            false, true, false},
+        closed_streams_case{with_arguments(fault_case{"standard output closed and the help sent there", molecule(),
+                                                      "", "", "Error: cannot write 'standard output'\n", 1,
+                                                      std::nullopt},
+                                           {"--help"}),
+                            false, true, false},
+        closed_streams_case{with_arguments(fault_case{"standard input closed and the XYZ file read from it",
+                                                      molecule(), "", "", "Error: cannot read 'standard input'\n", 1,
+                                                      std::nullopt},
+                                           {"-x", "-", "-p", "mol.pdb", "out"}),
+                            true, false, false},
+        closed_streams_case{with_arguments(fault_case{"standard input closed and the PDB file read from it",
+                                                      molecule(), "", "", "Error: cannot read 'standard input'\n", 1,
+                                                      std::nullopt},
+                                           {"-p", "-", "mol", "out"}),
+                            true, false, false}),
     [](const ::testing::TestParamInfo<closed_streams_case>& info) { return name_from(info.param.run.what); });
+
+// --- Standard error into an input -----------------------------------------------
+
+// Standard error appended to a file (`2>> NAME`) that is one of the run's
+// inputs: a message would change a file the run only reads, so none is
+// written there, and the status alone tells the failure. Each row's file is
+// left as it was; another file takes the message as ever.
+fault_case errors_into(fault_case c, std::string file, std::vector<std::string> arguments = {})
+{
+    c.options.errors_to = std::move(file);
+    c.options.arguments = std::move(arguments);
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    errors_into_an_input, fault_table,
+    ::testing::Values(
+        errors_into(fault_case{"the PDB file, and a malformed line in it",
+                               molecule(xyz_text, pdb_record + "BOGUS\n"), "", "", "", 1,
+                               std::pair{"out", xyz_header + labelled("N.MET.1.A", "   1.000   2.000   3.000\n")}},
+                    "mol.pdb", {"mol", "out"}),
+        errors_into(fault_case{"the XYZ file, named by its option, and an output that is an input", molecule(), "",
+                               "", "", 1, std::nullopt},
+                    "mol.xyz", {"-x", "mol.xyz", "-p", "mol.pdb", "mol.pdb"}),
+        // The PDB file is named, not yet opened, when the XYZ file is missing.
+        errors_into(fault_case{"the PDB file, and the XYZ file missing",
+                               [](const fs::path& folder) { write_file(folder / "mol.pdb", pdb_text); }, "", "", "",
+                               1, std::nullopt},
+                    "mol.pdb", {"mol", "out"}),
+        errors_into(fault_case{"the XYZ file read from standard input, and a malformed PDB line",
+                               molecule(xyz_text, pdb_record + "BOGUS\n"), "", "", "", 1,
+                               std::pair{"out", xyz_header + labelled("N.MET.1.A", "   1.000   2.000   3.000\n")},
+                               answers_in("mol.xyz")},
+                    "mol.xyz", {"-x", "-", "-p", "mol.pdb", "out"}),
+        errors_into(fault_case{"the file of the answers", molecule(), "nothing\nout\n", first_prompt, "", 1,
+                               std::nullopt, answers_in("answers")},
+                    "answers"),
+        errors_into(fault_case{"another file takes the message", molecule(), "nothing\nout\n", first_prompt, "", 1,
+                               std::pair{"log", "Error: cannot open 'nothing.xyz' for reading\n"}},
+                    "log")),
+    case_name);
 
 // --- Standard output and standard error on a terminal --------------------------
 

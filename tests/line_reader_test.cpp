@@ -161,6 +161,43 @@ TEST(line_reader, reads_random_texts_as_the_model_does)
     }
 }
 
+// Lines passed over by skip_lines, in runs of every length, leave the reader
+// where as many calls of next_line would: the lines after them, and the end,
+// are the same.
+TEST(line_reader, skips_lines_as_reading_them_would)
+{
+    std::mt19937 random(29);
+    const char bytes[] = {'a', '\n', '\r', '\0', ' '};
+    for (int text = 0; text < 300; ++text) {
+        std::string data(random() % 600, ' ');
+        const unsigned feed_rarity = 1 + random() % 60;
+        for (char& c : data)
+            c = random() % feed_rarity == 0 ? '\n' : bytes[random() % sizeof bytes];
+        if (text % 4 == 0 && !data.empty())
+            data[random() % data.size()] = '\x1a';
+        for (std::size_t max : {std::size_t{5}, std::size_t{64}, unlimited_line_length}) {
+            for (std::size_t block_size : {3, 64, 4096}) {
+                string_source read_source(data), skip_source(data);
+                line_reader reader(read_source, block_size, max), skipper(skip_source, block_size, max);
+                for (;;) {
+                    const std::uint64_t run = random() % 12;
+                    std::uint64_t read = 0;
+                    while (read < run && reader.next_line())
+                        ++read;
+                    ASSERT_EQ(skipper.skip_lines(run), read) << ::testing::PrintToString(data);
+                    const auto expected = reader.next_line();
+                    const auto line = skipper.next_line();
+                    ASSERT_EQ(line.has_value(), expected.has_value()) << ::testing::PrintToString(data);
+                    ASSERT_EQ(skipper.eof(), reader.eof()) << ::testing::PrintToString(data);
+                    if (!line)
+                        break;
+                    ASSERT_EQ(*line, *expected) << ::testing::PrintToString(data);
+                }
+            }
+        }
+    }
+}
+
 // Every line handed out may be read readable_past_end bytes past its end,
 // whatever the block size, and when the buffer has grown for a long line:
 // under the sanitizers, a read past the buffer stops the test.

@@ -2,6 +2,7 @@
 #include "listing_writer.h"
 #include "native_line_ends.h"
 #include "output_writer.h"
+#include "padded_line.h"
 #include "pdb_record_reader.h"
 #include "xyz_line_reader.h"
 
@@ -211,17 +212,7 @@ TEST(xyz_coordinates, random_lines_lose_no_token_after_the_element)
 static_assert(field_block <= line_reader::readable_past_end &&
               coordinates_block <= line_reader::readable_past_end);
 
-// A line held as a line reader holds it: readable_past_end bytes after it,
-// here bytes that no output may show, so that a block copied past a field's
-// end and not blanked again is seen.
-struct padded_line {
-    explicit padded_line(const std::string& line)
-        : storage(line + std::string(line_reader::readable_past_end, '#')), view(storage.data(), line.size())
-    {
-    }
-    std::string storage;
-    std::string_view view;
-};
+using testing::padded_line;
 
 std::string written_fields_line(std::string_view record, std::string_view coordinates, std::size_t element_field,
                                 bool by_label)
@@ -256,13 +247,13 @@ TEST(write_atom_line, fields_copied_as_blocks_give_the_composed_label)
         "ATOM 1 " + std::string(17, 'a') + " R C 1\n",
         "ATOM 1 N R C " + std::string(99, '9'),
     };
+    // Coordinates of every size around the 64-byte block, that copied as one
+    // block among them.
+    const std::string coordinate_cases[] = {"\n", "  1.0 2.0 3.0\n", "-1.5", std::string(63, '7') + "\n",
+                                            std::string(64, '8'), std::string(64, '9') + "\n"};
     for (const std::string& record : records) {
         const padded_line line(record);
-        // Coordinates of every size around the 64-byte block, that copied as
-        // one block among them.
-        for (const std::string& coordinates :
-             {"\n"s, "  1.0 2.0 3.0\n"s, "-1.5"s, std::string(63, '7') + "\n", std::string(64, '8'),
-              std::string(64, '9') + "\n"}) {
+        for (const std::string& coordinates : coordinate_cases) {
             const padded_line xyz(coordinates);
             for (const std::size_t element_field : {2, 10}) {
                 const std::string written = written_fields_line(line.view, xyz.view, element_field, false);

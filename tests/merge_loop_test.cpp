@@ -1,5 +1,7 @@
 #include "merge_loop.h"
 
+#include "listing_writer.h"
+
 #include "line_reader.h"
 #include "crlf.h"
 #include "native_line_ends.h"
@@ -47,8 +49,7 @@ merge_result merge(const std::string& xyz_text, byte_source& pdb_source, std::si
     output_writer out(sink, block_size);
     merge_result result;
     try {
-        const auto frame_atoms = copy_header_lines(xyz, out);
-        merge_atom_lines(xyz, pdb, out, {"mol.xyz", "mol.pdb"}, frame_atoms);
+        write_listing(xyz, pdb, out, {"mol.xyz", "mol.pdb"});
     } catch (const run_failure& failure) {
         result.message = failure.message();
     }
@@ -64,6 +65,8 @@ merge_result merge(const std::string& xyz_text, const std::string& pdb_text, std
 }
 
 const std::string header = "2\nmethionine fragment\n";
+// The header of a frame of `atoms` atom lines.
+std::string header_of(int atoms) { return std::to_string(atoms) + "\nmethionine fragment\n"; }
 const std::string pdb_n = "ATOM      1  N   MET A   1      11.104  13.207   2.100\n";
 const std::string pdb_ca = "ATOM      2  CA  MET A   1      12.560  13.207   2.100\n";
 const std::string xyz_n = "N             11.104   13.207    2.100\n";
@@ -141,33 +144,41 @@ const std::vector<merge_case> merge_cases = {
     {"blank lines past the last atom record are passed over", header + xyz_n + xyz_c + "\n   \n",
      pdb_n + pdb_ca + "END\n", {header + out_n + out_ca, ""}},
     {"a line with coordinates after blank ones past the last record",
-     header + xyz_n + "\n" + "\n" + xyz_c, pdb_n + "END\n", {header + out_n, ran_out(6)}},
+     header_of(4) + xyz_n + "\n" + "\n" + xyz_c, pdb_n + "END\n", {header_of(4) + out_n, ran_out(6)}},
     {"an empty PDB file", header + xyz_n, "", {header, ran_out(3)}},
     {"a PDB file of passed-over records only", header + xyz_n, "HEADER    PEPTIDE\nEND\n", {header, ran_out(3)}},
     {"a short XYZ line drops its pair and later lines keep their true numbers",
-     header + xyz_n + "\n" + "shortline\n" + xyz_c + xyz_c, pdb_n + pdb_n + pdb_n + pdb_ca + "TER\nBOGUS\n",
-     {header + out_n + out_ca, "Error in pdb file, line 6:\nBOGUS\n\n"}},
+     header_of(5) + xyz_n + "\n" + "shortline\n" + xyz_c + xyz_c, pdb_n + pdb_n + pdb_n + pdb_ca + "TER\nBOGUS\n",
+     {header_of(5) + out_n + out_ca, "Error in pdb file, line 6:\nBOGUS\n\n"}},
     {"a malformed first line leaves the header alone in the output", header + xyz_n,
      "ATOM 1 N MET A\n" + pdb_n, {header, "Error in pdb file, line 1:\nATOM 1 N MET A\n\n"}},
     {"a malformed line among passed-over records is reported with its own line number",
      header + xyz_n + xyz_c, "HEADER    PEPTIDE\nREMARK   1\n" + pdb_n + "TER\nCONECT    1    2\nBOGUS\n" + pdb_ca,
      {header + out_n, "Error in pdb file, line 6:\nBOGUS\n\n"}},
     {"an empty XYZ file writes nothing", "", pdb_n, {"", ""}},
-    {"an XYZ file of one line", "2", pdb_n, {"2", ""}},
+    {"an XYZ file of one count line: its frame has none of its atoms", "2", pdb_n,
+     {"2", "Error: frame 1 of 'mol.xyz' ends after 0 of its 2 atoms\n"}},
+    {"an XYZ file of one line that is no count line: one frame of no atoms", "two\n", pdb_n, {"two\n", ""}},
     {"a header that ends in a line feed still has the first PDB line checked", header, "BOGUS\n",
      {header, "Error in pdb file, line 1:\nBOGUS\n\n"}},
-    {"a header without a final line feed stops before the PDB file", "2\ntitle", "BOGUS\n",
-     {"2\ntitle", ""}},
+    {"a header without a final line feed: the frame has none of its atoms, the PDB file is not read",
+     "2\ntitle", "BOGUS\n", {"2\ntitle", "Error: frame 1 of 'mol.xyz' ends after 0 of its 2 atoms\n"}},
+    {"a frame with fewer atom lines than its count", header + xyz_n, pdb_n + pdb_ca,
+     {header + out_n, "Error: frame 1 of 'mol.xyz' ends after 1 of its 2 atoms\n"}},
+    {"the same without a final line feed", header + xyz_n.substr(0, xyz_n.size() - 1), pdb_n + pdb_ca,
+     {header + out_n.substr(0, out_n.size() - 1), "Error: frame 1 of 'mol.xyz' ends after 1 of its 2 atoms\n"}},
+    {"a frame with more atom lines than its count", header_of(1) + xyz_n + xyz_c, pdb_n + pdb_ca,
+     {header_of(1) + out_n, "Error: line 4 of 'mol.xyz' is neither an atom line nor a count line\n"}},
     {"a PDB file that ends without a line feed", header + xyz_n + xyz_c,
      pdb_n + pdb_ca.substr(0, pdb_ca.size() - 1), {header + out_n + out_ca, ""}},
-    {"long lines are never split", header + "N         " + std::string(300, '1') + "\n",
+    {"long lines are never split", header_of(1) + "N         " + std::string(300, '1') + "\n",
      "ATOM " + std::string(300, '2') + " N MET A 1\n",
-     {header + "N.MET.1.A           " + std::string(300, '1') + "\n", ""}},
+     {header_of(1) + "N.MET.1.A           " + std::string(300, '1') + "\n", ""}},
     {"a line of 239 characters stays one line", header + "N         " + std::string(229, '1') + "\n" + xyz_c,
      "ATOM 1 N MET A 1" + std::string(223, ' ') + "\n" + pdb_ca,
      {header + "N.MET.1.A           " + std::string(229, '1') + "\n" + out_ca, ""}},
     {"a NUL byte in an XYZ line is written with the rest of the line",
-     header + "N         1\0002\n"s, pdb_n, {header + "N.MET.1.A           1\0002\n"s, ""}},
+     header_of(1) + "N         1\0002\n"s, pdb_n, {header_of(1) + "N.MET.1.A           1\0002\n"s, ""}},
     {"a malformed line is shown whole, NUL bytes and all", header + xyz_n, "ATOM 1 N\0 MET A 1\n"s,
      {header, "Error in pdb file, line 1:\nATOM 1 N\0 MET A 1\n\n"s}},
     // A NUL ends the line for its tokens, but is no white space: the line is
@@ -179,10 +190,10 @@ const std::vector<merge_case> merge_cases = {
     {"a stored token over 99 characters makes the line malformed", header + xyz_n,
      "ATOM 1 " + std::string(100, 'N') + " MET A 1\n",
      {header, "Error in pdb file, line 1:\nATOM 1 " + std::string(100, 'N') + " MET A 1\n\n"}},
-    {"Ctrl-Z ends the XYZ data", header + xyz_n + "\x1a" + xyz_c, pdb_n + pdb_ca, {header + out_n, ""}},
+    {"Ctrl-Z ends the XYZ data", header_of(1) + xyz_n + "\x1a" + xyz_c, pdb_n + pdb_ca, {header_of(1) + out_n, ""}},
     {"Ctrl-Z ends the PDB data", header + xyz_n + xyz_c, pdb_n + "\x1a" + pdb_ca, {header + out_n, ran_out(4)}},
-    {"a lone CR is an ordinary character of the line", header + "N         1\r2\n", pdb_n,
-     {header + "N.MET.1.A           1\r2\n", ""}},
+    {"a lone CR is an ordinary character of the line", header_of(1) + "N         1\r2\n", pdb_n,
+     {header_of(1) + "N.MET.1.A           1\r2\n", ""}},
     {"blank lines in the PDB file are passed over, the last one too", header + xyz_n + xyz_c,
      "HEADER    PEPTIDE\n\n" + pdb_n + " \t\r\n" + pdb_ca + "\n", {header + out_n + out_ca, ""}},
     {"the same with CR LF line ends", header + xyz_n + xyz_c, with_crlf(pdb_n + pdb_ca + "\n"),
@@ -191,10 +202,10 @@ const std::vector<merge_case> merge_cases = {
      " HEADER    output from qmiff\n" + pdb_n + "TER\t 2\tMET A\t1\n" +
          "USER  MOD Set 1.1: B  35 GLN     :FLIP  amide:sc=   -1.24  X(o=-1.2,f=-1.2)\n" + pdb_ca,
      {header + out_n + out_ca, ""}},
-    {"a segment identifier stays out of the label without the option", header + xyz_n,
+    {"a segment identifier stays out of the label without the option", header_of(1) + xyz_n,
      "ATOM      1  N   MET     1      11.104  13.207   2.100  1.00 20.00      PROA N\n",
-     {header + "N.MET.1.                11.104   13.207    2.100\n", ""}},
-    {"CR LF in the header is read as LF", "2\r\ntitle\r\n" + xyz_n, pdb_n, {"2\ntitle\n" + out_n, ""}},
+     {header_of(1) + "N.MET.1.                11.104   13.207    2.100\n", ""}},
+    {"CR LF in the header is read as LF", "1\r\ntitle\r\n" + xyz_n, pdb_n, {"1\ntitle\n" + out_n, ""}},
     {"a PDB file with CR LF line ends, records passed over and a blank chain", header + xyz_n + xyz_c,
      "REMARK   1 MADE BY HAND\r\n" + pdb_n.substr(0, pdb_n.size() - 1) + "\r\nTER\r\n" +
          "ATOM      2  CA  MET     1      12.560  13.207   2.100\r\nEND\r\n",
@@ -242,15 +253,25 @@ const std::vector<merge_case> trajectory_cases = {
     {"CR LF line ends", with_crlf(frame("3\n", "a\n", three_atoms) + frame("3\n", "b\n", three_atoms)),
      with_crlf(three_records),
      {frame("3\n", "a\n", three_labels) + frame("3\n", "b\n", three_labels), ""}},
+    // A run killed while it wrote its last frame: what it wrote is labelled,
+    // and the run is not reported as a success.
     {"the last frame cut short, without a final line feed",
      frame("3\n", "a\n", three_atoms) + frame("3\n", "b\n", xyz_n + xyz_c.substr(0, xyz_c.size() - 1)),
      three_records,
      {frame("3\n", "a\n", three_labels) + frame("3\n", "b\n", out_n + out_ca.substr(0, out_ca.size() - 1)),
-      ""}},
+      "Error: frame 2 of 'mol.xyz' ends after 2 of its 3 atoms\n"}},
+    {"the last frame cut short after a line feed", frame("3\n", "a\n", three_atoms) + frame("3\n", "b\n", xyz_n),
+     three_records,
+     {frame("3\n", "a\n", three_labels) + frame("3\n", "b\n", out_n),
+      "Error: frame 2 of 'mol.xyz' ends after 1 of its 3 atoms\n"}},
     {"a header with no atoms after the last frame", frame("3\n", "a\n", three_atoms) + "3\nb\n",
-     three_records, {frame("3\n", "a\n", three_labels) + "3\nb\n", ""}},
+     three_records,
+     {frame("3\n", "a\n", three_labels) + "3\nb\n", "Error: frame 2 of 'mol.xyz' ends after 0 of its 3 atoms\n"}},
     {"a count line with nothing after it", frame("3\n", "a\n", three_atoms) + "3",
-     three_records, {frame("3\n", "a\n", three_labels) + "3", ""}},
+     three_records,
+     {frame("3\n", "a\n", three_labels) + "3", "Error: frame 2 of 'mol.xyz' ends after 0 of its 3 atoms\n"}},
+    {"a frame of no atoms, counted so, at the end", frame("3\n", "a\n", three_atoms) + "0\nnone\n",
+     three_records, {frame("3\n", "a\n", three_labels) + "0\nnone\n", ""}},
     {"a PDB file longer than a frame: its last records are not used",
      frame("2\n", "a\n", xyz_n + xyz_c) + frame("2\n", "b\n", xyz_n + xyz_c), three_records,
      {frame("2\n", "a\n", out_n + out_ca) + frame("2\n", "b\n", out_n + out_ca), ""}},
@@ -264,18 +285,58 @@ const std::vector<merge_case> trajectory_cases = {
      frame("3\n", "a\n", three_atoms) + frame("3\n", "b\n", three_atoms),
      "HEADER    WATER AND MET\nREMARK   1\n" + pdb_n + pdb_ca + "TER\n" + pdb_o + "END\n",
      {frame("3\n", "a\n", three_labels) + frame("3\n", "b\n", three_labels), ""}},
-    {"a PDB file of two models: every frame takes the first", frame("3\n", "a\n", three_atoms) + frame("3\n", "b\n", three_atoms),
-     "MODEL        1\n" + three_records + "ENDMDL\nMODEL        2\n" + pdb_o + pdb_o + pdb_o + "ENDMDL\nEND\n",
-     {frame("3\n", "a\n", three_labels) + frame("3\n", "b\n", three_labels), ""}},
+    {"a PDB file of one model with MODEL records: every frame takes it",
+     frame("3\n", "a\n", three_atoms) + frame("3\n", "b\n", three_atoms) + frame("3\n", "c\n", three_atoms),
+     "HEADER    ONE MODEL\nMODEL        1\n" + three_records + "ENDMDL\nCONECT    1    2\nEND\n",
+     {frame("3\n", "a\n", three_labels) + frame("3\n", "b\n", three_labels) + frame("3\n", "c\n", three_labels),
+      ""}},
+    // An NMR ensemble or an entry of several models, converted to a
+    // trajectory of one frame a model: each frame is labelled from its own
+    // model, whose waters may be others.
+    {"a PDB file of several models: frame k takes model k",
+     frame("2\n", "a\n", xyz_n + xyz_o) + frame("2\n", "b\n", xyz_n + xyz_o) + frame("1\n", "c\n", xyz_n),
+     "HEADER    THREE MODELS\nMODEL        1\n" + pdb_n + pdb_o + "ENDMDL\nMODEL        2\n" + pdb_n +
+         "HETATM    3  O   HOH W1032       0.000   0.000   0.117\nENDMDL\nMODEL        3\n" +
+         "ATOM      1  N   GLY B   7      11.104  13.207   2.100\nENDMDL\nEND\n",
+     {frame("2\n", "a\n", out_n + out_o) +
+          frame("2\n", "b\n", out_n + "O.HOH.1032.W             0.000    0.000    0.117\n") +
+          frame("1\n", "c\n", "N.GLY.7.B               11.104   13.207    2.100\n"),
+      ""}},
+    {"a frame with fewer atoms than its model passes over the rest of the model",
+     frame("1\n", "a\n", xyz_n) + frame("1\n", "b\n", xyz_n),
+     "MODEL        1\n" + pdb_n + pdb_o + "TER\nENDMDL\nMODEL        2\n" +
+         "ATOM      1  N   GLY B   7      11.104  13.207   2.100\n" + pdb_o + "ENDMDL\n",
+     {frame("1\n", "a\n", out_n) + frame("1\n", "b\n", "N.GLY.7.B               11.104   13.207    2.100\n"), ""}},
+    {"a frame past the last of several models is refused",
+     frame("1\n", "a\n", xyz_n) + frame("1\n", "b\n", xyz_n) + frame("1\n", "c\n", xyz_n),
+     "MODEL        1\n" + pdb_n + "ENDMDL\nMODEL        2\n" + pdb_n + "ENDMDL\nCONECT    1    2\nEND\n",
+     {frame("1\n", "a\n", out_n) + frame("1\n", "b\n", out_n),
+      "Error: frame 3 of 'mol.xyz' has no model in 'mol.pdb', which has 2 models\n"}},
+    {"a model too short for its frame is reported with the line in the whole file",
+     frame("1\n", "a\n", xyz_n) + frame("2\n", "b\n", xyz_n + xyz_o),
+     "MODEL        1\n" + pdb_n + "ENDMDL\nMODEL        2\n" + pdb_n + "ENDMDL\n",
+     {frame("1\n", "a\n", out_n) + frame("2\n", "b\n", out_n), ran_out(7)}},
+    {"a malformed line in a later model is reported with its number in the file",
+     frame("1\n", "a\n", xyz_n) + frame("1\n", "b\n", xyz_n),
+     "MODEL        1\n" + pdb_n + "ENDMDL\nMODEL        2\nBOGUS\n" + pdb_n + "ENDMDL\n",
+     {frame("1\n", "a\n", out_n) + "1\nb\n", "Error in pdb file, line 5:\nBOGUS\n\n"}},
     {"a first line that is not a count: one frame, as ever",
      frame("three\n", "a\n", xyz_n + xyz_c) + "2\n" + "b\n" + "C              0.000    0.000    0.117\n",
      three_records + three_records,
      {frame("three\n", "a\n", out_n + out_ca) + "CA.MET.1.A               0.000    0.000    0.117\n", ""}},
-    {"a count line where the frame still has atoms is an atom line",
+    {"a count line where the frame still has atoms begins the next frame early",
      frame("3\n", "a\n", xyz_n + "2\n" + "O             12.560   13.207    2.100\n"), three_records,
-     {frame("3\n", "a\n", out_n + "O.HOH.1.W               12.560   13.207    2.100\n"), ""}},
-    {"after as many atom lines as counted, a line that is not a count goes on with the frame",
-     frame("1\n", "a\n", xyz_n + xyz_c + xyz_o), three_records, {frame("1\n", "a\n", three_labels), ""}},
+     {frame("3\n", "a\n", out_n), "Error: frame 1 of 'mol.xyz' ends after 1 of its 3 atoms\n"}},
+    {"the same with blanks around the count",
+     frame("3\n", "a\n", xyz_n + "   2  \n" + "O             12.560   13.207    2.100\n"), three_records,
+     {frame("3\n", "a\n", out_n), "Error: frame 1 of 'mol.xyz' ends after 1 of its 3 atoms\n"}},
+    {"an atom line that starts with a number is no count line",
+     frame("2\n", "a\n", "7              0.000    0.000    0.117\n  1   0.0 0.0 0.0\n"), pdb_o + pdb_o,
+     {frame("2\n", "a\n", "O.HOH.1.W                0.000    0.000    0.117\nO.HOH.1.W       0.0 0.0 0.0\n"), ""}},
+    // A title taken for an atom would be labelled as one.
+    {"after as many atom lines as counted, a line that is not a count is refused",
+     frame("1\n", "a\n", xyz_n + xyz_c + xyz_o), three_records,
+     {frame("1\n", "a\n", out_n), "Error: line 4 of 'mol.xyz' is neither an atom line nor a count line\n"}},
     {"a frame of no atoms", "0\nempty\n" + frame("1\n", "b\n", xyz_n), pdb_n,
      {"0\nempty\n" + frame("1\n", "b\n", out_n), ""}},
     {"a byte order mark before the first count line", "\xef\xbb\xbf" + frame("1\n", "a\n", xyz_n) +
@@ -325,6 +386,19 @@ TEST(merge_atom_lines, a_pdb_file_that_cannot_be_read_again_ends_at_the_second_f
               as_written({frame("1\n", "a\n", out_n), "Error: cannot read 'mol.pdb'\n"}));
 }
 
+// The models of a file of several models are read in their order, once:
+// such a file may come through a pipe.
+TEST(merge_atom_lines, a_pdb_pipe_of_several_models_gives_every_frame_its_model)
+{
+    const std::string models = "MODEL        1\n" + pdb_n + "ENDMDL\nMODEL        2\n" +
+                               "ATOM      1  N   GLY B   7      11.104  13.207   2.100\nENDMDL\nEND\n";
+    stream_source pdb_source(models);
+    EXPECT_EQ(merge(frame("1\n", "a\n", xyz_n) + frame("1\n", "b\n", xyz_n), pdb_source, 64),
+              as_written({frame("1\n", "a\n", out_n) +
+                              frame("1\n", "b\n", "N.GLY.7.B               11.104   13.207    2.100\n"),
+                          ""}));
+}
+
 // A malformed line can be as long as its file. It is shown from the
 // reader's buffer where it lies: the failure's own text is the heading
 // alone, and the failure, copied as a thrown one may be, still shows the
@@ -337,9 +411,8 @@ TEST(merge_atom_lines, shows_a_malformed_line_where_it_lies)
     line_reader xyz(xyz_source), pdb(pdb_source);
     string_sink sink;
     output_writer out(sink);
-    const auto frame_atoms = copy_header_lines(xyz, out);
     try {
-        merge_atom_lines(xyz, pdb, out, {"mol.xyz", "mol.pdb"}, frame_atoms);
+        write_listing(xyz, pdb, out, {"mol.xyz", "mol.pdb"});
         ADD_FAILURE() << "the malformed line was not reported";
     } catch (const run_failure& failure) {
         // Compared by size first, so that a failure report stays short.
@@ -373,7 +446,7 @@ TEST(merge_atom_lines, gives_a_blank_chain_the_segment_identifier_when_asked)
         output_writer out(sink, 7);
         merge_settings settings{"mol.xyz", "mol.pdb"};
         settings.segment_as_chain = true;
-        merge_atom_lines(xyz, pdb, out, settings, copy_header_lines(xyz, out));
+        write_listing(xyz, pdb, out, settings);
         out.flush();
     }
     EXPECT_EQ(sink.text, with_native_line_ends("4\nsegments\n"

@@ -273,8 +273,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "HETATM 9876  O   HOH W1000      -1.500   2.250 \0 3.000\n"s, "O.HOH.W1000."},
         record_case{"a NUL byte before the atom name", "ATOM   \0  1  N   SER A   4      17.166  -7.606  -4.933\n"s,
                     "(malformed)"},
-        record_case{"two decimals instead of three",
-                    "ATOM      1  N   SER A   4      17.16   -7.60   -4.93  1.00 20.00\n", "N.SER.4.A"},
         record_case{"a coordinate with a blank inside",
                     "ATOM      1  N   SER     4      17 166  -7.606  -4.933  1.00 20.00\n", "N.SER.17.4"},
         record_case{"ATOM in lower case", "atom      1  N   SER     4      17.166  -7.606  -4.933\n",
@@ -349,6 +347,10 @@ TEST(read_pdb_line, tells_where_the_coordinates_start)
         {"a record that ends within its segment columns",
          "ATOM      1  N   MET     1      11.104  13.207   2.100  1.00 20.00      PR\n", 30, "", "PR"},
         {"a record read as tokens", "ATOM 1 N MET 1 11.104 13.207 2.100 1.00 20.00 PROA N\n", none, "", ""},
+        {"coordinates without a leading zero",
+         "ATOM      1  N   MET     1      11.104   -.207    .100  1.00 20.00      PROA N\n", 30, "N", "PROA"},
+        {"coordinates without a leading zero and a six-digit serial",
+         "ATOM  100000  N   MET     1      11.104   -.207    .100  1.00 20.00       PRB N\n", 31, "N", "PRB"},
     };
     for (const offset_case& c : cases) {
         pdb_atom_fields fields;
@@ -424,6 +426,123 @@ TEST(read_pdb_line, both_ways_of_reading_columns_agree_on_every_coordinate_form)
                 << ::testing::PrintToString(line);
         }
     }
+}
+
+// Coordinates in other decimal forms than "%8.3f" writes, as BALL and elNemo
+// write them without a leading zero: the record is read by its columns all
+// the same, where the tokens would give the labels in the comments.
+INSTANTIATE_TEST_SUITE_P(
+    decimal_column_records, record_table,
+    ::testing::Values(
+        record_case{"an alternate location, coordinates without a leading zero",  // CA.ALYS.26.I
+                    "ATOM      2  CA ALYS I  26        .800   -.020  12.500  0.50 20.00           C\n",
+                    "CA.LYS.26.I"},
+        record_case{"a four-digit residue number next to its chain, no leading zero",  // O.HOH.W1000.
+                    "HETATM 9876  O   HOH W1000       -.500   2.250    .000  1.00 20.00           O\n",
+                    "O.HOH.1000.W"},
+        record_case{"two decimals, right-aligned",  // CA.ALYS.26.I
+                    "ATOM      2  CA ALYS I  26       17.16   -7.60   -4.93  0.50 20.00\n", "CA.LYS.26.I"},
+        record_case{"two decimals ending before the columns do: read as tokens",
+                    "ATOM      2  CA ALYS I  26      17.16   -7.60   -4.93   0.50 20.00\n", "CA.ALYS.26.I"},
+        record_case{"a blank chain, one decimal",  // N.SER.17.2.4
+                    "ATOM      1  N   SER     4        17.2    -7.6    -4.9  1.00 20.00           N\n",
+                    "N.SER.4."},
+        record_case{"five decimals and a plus sign",  // N.SER.17.16600.4
+                    "ATOM      1  N   SER     4    17.16600+7.60600-4.93300  1.00 20.00           N\n",
+                    "N.SER.4."},
+        record_case{"a full stop and no decimals",  // N.SER.17..4
+                    "ATOM      1  N   SER     4         17.     -7.     -4.  1.00 20.00           N\n",
+                    "N.SER.4."},
+        record_case{"a six-digit serial, no leading zero",  // OH2.TIP.X15533.
+                    "ATOM  100000  OH2 TIP X15533       .196   -.250  10.000  1.00  0.00           O\n",
+                    "OH2.TIP.15533.X"},
+        // Read unmoved, the columns of this record would hold numbers too
+        // ("    7.19", "61234.56", "72345.67"): a serial of six digits moves
+        // them, and only "%8.3f" numbers are read where it does not.
+        record_case{"a six-digit serial and coordinates filling their columns",
+                    "ATOM  100000  OH2 TIP X15533      7.1961234.5672345.678  1.00  0.00           O\n",
+                    "OH2.TIP.15533.X"},
+        record_case{"a coordinate left-aligned in its columns is read as tokens",
+                    "ATOM      2  CA ALYS I  26      17.166  -7.606  -4.9     0.50 20.00           C\n",
+                    "CA.ALYS.26.I"},
+        record_case{"a coordinate without a full stop is read as tokens",
+                    "ATOM      2  CA ALYS I  26      17.166  -7.606      -5  0.50 20.00           C\n",
+                    "CA.ALYS.26.I"},
+        record_case{"a full stop alone is read as tokens",
+                    "ATOM      1  N   SER A   4      17.166  -7.606       .  1.00 20.00           N\n",
+                    "N.SER.4.A"},
+        record_case{"an exponent is read as tokens",
+                    "ATOM      1  N   SER A   4      17.166  -7.606  1.5e-3  1.00 20.00           N\n",
+                    "N.SER.4.A"}));
+
+// The forms of decimal number that a coordinate's eight columns may hold,
+// each in the place of x, y and z: read by its columns or not, as the whole
+// rule read byte by byte says.
+TEST(read_pdb_line, reads_the_columns_of_every_decimal_number_form)
+{
+    const std::pair<std::string, bool> forms[] = {
+        {"  17.166", true},  {"    .800", true},  {"   -.020", true},  {"  +1.500", true},  {"12.34567", true},
+        {"     12.", true},  {"-1234.56", true},  {".1234567", true},  {"    -0.5", true},  {"  -0.000", true},
+        {"       .", false}, {"      -.", false}, {"    1.5 ", false},  {"1.5     ", false}, {"  1 .50 ", false},
+        {"  1. 50 ", false}, {" --1.500", false}, {" -+1.500", false}, {"  1.5.0 ", false}, {"  1.5e+3", false},
+        {"     500", false}, {"        ", false}, {"  - 1.50", false}, {" 1-1.500", false}, {"\t  1.500", false}};
+    for (const auto& [form, valid] : forms) {
+        for (int coordinate = 0; coordinate < 3; ++coordinate) {
+            std::string line =
+                "ATOM      1  N   SER     4      17.166  -7.606  -4.933  1.00 20.00           N\n";
+            line.replace(30 + 8 * coordinate, 8, form.substr(0, 8));
+            pdb_atom_fields fields;
+            const bool columns = read_pdb_line(line, fields) == pdb_line_kind::atom &&
+                                 fields.coordinates_at != pdb_atom_fields::no_coordinate_columns;
+            EXPECT_EQ(columns, valid) << ::testing::PrintToString(line);
+            EXPECT_EQ(read_columns(detail::read_columns_bytewise, line).record, valid)
+                << ::testing::PrintToString(line);
+        }
+    }
+}
+
+// read_pdb_line reads the columns of a record in two steps, the common
+// "%8.3f" record from the byte masks and any other from the out-of-line
+// reading of decimal numbers; together they must take and read the lines
+// that the whole rule read byte by byte takes. Records of each kind changed
+// in a few bytes, and cut, reach every branch of both.
+TEST(read_pdb_line, both_steps_of_reading_columns_give_the_whole_rule)
+{
+    const std::string records[] = {
+        "HETATM 9876  O   HOH W1000      -1.500   2.250   3.000  1.00 20.00           O\n",
+        "ATOM      2  CA ALYS I  26        .800   -.020  12.5    0.50 20.00           C\n",
+        "ATOM  100000  OH2 TIP X15533       .196   -.250  10.000  1.00  0.00           O\n",
+        "HETATM1000000 O   HOH X1553  1234.5671234.567   -.0001  1.00  0.00           O\n"};
+    const std::string alphabet = "  --+..0123456789AZ\0\n\t"s;
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    int records_read = 0;
+    int decimal_records = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string line = records[random() % std::size(records)];
+        std::uniform_int_distribution<std::size_t> position(0, line.size() - 1);
+        for (int changes = static_cast<int>(random() % 4); changes > 0; --changes)
+            line[position(random)] = alphabet[pick(random)];
+        if (random() % 8 == 0)
+            line.resize(50 + random() % 8);
+        const auto both_steps = [](std::string_view text, pdb_atom_fields& fields) {
+            return detail::read_fixed_columns(text, fields) || detail::read_decimal_columns(text, fields);
+        };
+        const scanned read = read_columns(both_steps, line);
+        ASSERT_EQ(read, read_columns(detail::read_columns_bytewise, line)) << ::testing::PrintToString(line);
+        pdb_atom_fields fields, reference;
+        if (both_steps(line, fields)) {
+            ASSERT_TRUE(detail::read_columns_bytewise(line, reference));
+            ASSERT_EQ(fields.coordinates_at, reference.coordinates_at) << ::testing::PrintToString(line);
+            decimal_records += !detail::read_fixed_columns(line, fields);
+        }
+        records_read += read.record;
+    }
+    // Both verdicts, and both steps, must be common for the comparison to
+    // mean anything.
+    EXPECT_GT(records_read, 20000);
+    EXPECT_LT(records_read, 180000);
+    EXPECT_GT(decimal_records, 20000);
 }
 
 // Standard records that are not atoms, by their record name in columns 1-6.

@@ -118,6 +118,10 @@ struct run_options {
     // Standard output to this file (such as /dev/full) instead of being
     // captured.
     std::string output_to;
+    // Standard error appended to this file of the run's folder, as
+    // `xyzlabel ... 2>> NAME` gives it, instead of being captured (`err`
+    // is then empty); the file is created when absent.
+    std::string errors_to;
     // Standard output a pipe whose reader takes at most this many bytes,
     // into `out`, then closes its end, as `xyzlabel ... | head -c N` does;
     // 0 captures it all as usual.

@@ -152,6 +152,7 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
     const std::string out = (streams / "out").string();
     const std::string err = (streams / "err").string();
     const std::string folder_file = (folder / options.answers_file).string();
+    const std::string errors_file = (folder / options.errors_to).string();
     const bool answers_on_terminal = options.answers_from == answers_source::terminal;
     std::optional<pseudo_terminal> terminal;
     if (options.output_on_terminal || options.errors_on_terminal || answers_on_terminal)
@@ -182,9 +183,10 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
         const int out_fd = options.output_on_terminal ? terminal->slave()
                            : output_pipe_wanted       ? output_pipe[1]
                                                       : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err_fd = options.errors_on_terminal
-                               ? terminal->slave()
-                               : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err_fd = options.errors_on_terminal ? terminal->slave()
+                           : options.errors_to.empty()
+                               ? ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                               : ::open(errors_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
             ::dup2(err_fd, 2) < 0 || ::chdir(folder.c_str()) != 0)
             ::_exit(127);
@@ -234,7 +236,7 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
     }
     if (!options.output_on_terminal && options.output_to.empty() && !output_pipe_wanted)
         result.out = read_file(out);
-    if (!options.errors_on_terminal)
+    if (!options.errors_on_terminal && options.errors_to.empty())
         result.err = read_file(err);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     result.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;

@@ -160,7 +160,10 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
         }
         handle_closer out {output_pipe_wanted ? output_write_end
                                               : open_inherited(streams / "out", GENERIC_WRITE, CREATE_ALWAYS)};
-        const handle_closer err {open_inherited(streams / "err", GENERIC_WRITE, CREATE_ALWAYS)};
+        const handle_closer err {options.errors_to.empty()
+                                     ? open_inherited(streams / "err", GENERIC_WRITE, CREATE_ALWAYS)
+                                     : open_inherited(folder / path_of(options.errors_to), FILE_APPEND_DATA,
+                                                      OPEN_ALWAYS)};
 
         STARTUPINFOW startup {};
         startup.cb = sizeof startup;
@@ -203,7 +206,8 @@ run_result run_program(const std::string& program, const fs::path& folder, std::
     }
     if (!options.output_reader_gone && options.output_reader_takes == 0)
         result.out = read_file(streams / "out");
-    result.err = read_file(streams / "err");
+    if (options.errors_to.empty())
+        result.err = read_file(streams / "err");
     return result;
 }
 

@@ -5,7 +5,8 @@
 # trajectory of one frame per model. Every coordinate of every frame must
 # equal, as a number, the coordinate of the same atom in the model of that
 # frame, and every label must be the atom's name.residue.number.chain as the
-# columns of the first model give them.
+# columns of that model give them (an ensemble made here holds models of
+# other atoms, as entries whose models differ in their waters do).
 #
 # The writers, each tried where it is installed:
 # - Open Babel's obabel, whose layout puts the sign or first digit of a
@@ -88,9 +89,9 @@ else
     echo "note: pymol-data is not installed (Debian package pymol-data): its whole entries were not tried"
 fi
 
-# The listing against the PDB file's columns: labels from the first model,
-# coordinates from the model of each frame (a file without MODEL records is
-# one model).
+# The listing against the PDB file's columns: labels and coordinates from
+# the model of each frame (a file without MODEL records is one model), each
+# frame as many atoms long as its model.
 # A coordinate must be the same number to within TOLERANCE.
 check_listing() {  # check_listing NAME PDB LISTING TOLERANCE
     awk -v molecule="$1" -v tolerance="$4" '
@@ -101,29 +102,29 @@ check_listing() {  # check_listing NAME PDB LISTING TOLERANCE
             if (!/^(ATOM  |HETATM)/) next
             m = model ? model : 1
             n = ++atoms[m]
-            if (m == 1)
-                label[n] = trim(substr($0, 13, 4)) "." trim(substr($0, 18, 4)) "." \
-                           trim(substr($0, 23, 5)) "." trim(substr($0, 22, 1))
+            label[m, n] = trim(substr($0, 13, 4)) "." trim(substr($0, 18, 4)) "." \
+                          trim(substr($0, 23, 5)) "." trim(substr($0, 22, 1))
             x[m, n] = substr($0, 31, 8); y[m, n] = substr($0, 39, 8); z[m, n] = substr($0, 47, 8)
             if (m > models) models = m
             next
         }
         {
-            frame = int((FNR - 1) / (atoms[1] + 2)) + 1
-            n = (FNR - 1) % (atoms[1] + 2) - 1
+            # Line n of the frame: the count line, the title, then its atoms.
+            if (frame == 0 || n == atoms[frame]) { frame++; n = -2; lines += (atoms[frame] + 2) }
+            n++
             if (n < 1) next
             if (frame > models) { print molecule ": line " FNR " is in a frame with no model"; bad++; next }
-            if (NF < 4 || $1 != label[n] || differ($2, x[frame, n]) || differ($3, y[frame, n]) ||
+            if (NF < 4 || $1 != label[frame, n] || differ($2, x[frame, n]) || differ($3, y[frame, n]) ||
                 differ($4, z[frame, n])) {
                 if (bad < 5)
-                    print molecule ": frame " frame ", atom " n ": \"" $0 "\" is not " label[n] " " \
+                    print molecule ": frame " frame ", atom " n ": \"" $0 "\" is not " label[frame, n] " " \
                           x[frame, n] y[frame, n] z[frame, n]
                 bad++
             }
         }
         END {
-            if (FNR != models * (atoms[1] + 2)) {
-                print molecule ": " FNR " lines for " models " frames of " atoms[1] " atoms"; bad++
+            if (frame != models || FNR != lines) {
+                print molecule ": " FNR " lines in " frame " frames for " models " models"; bad++
             }
             if (bad > 0) print molecule ": " bad " atoms wrong"
             exit bad > 0
@@ -211,8 +212,20 @@ round_trip() {  # round_trip WRITER PDB [refused]
     fi
 }
 
+# An ensemble whose models hold other atoms: the tripeptide, the assembly,
+# and the tripeptide again moved, one model each, as entries whose models
+# differ (waters that move between models) are. Every frame must take its
+# own model's labels.
+ensemble=$scratch/ensemble.pdb
+awk 'FNR == 1 { if (model++) print "ENDMDL"; printf "MODEL     %4d\n", model }
+     /^(ATOM  |HETATM)/ { if (model == 3) $0 = substr($0, 1, 30) sprintf("%8.3f", substr($0, 31, 8) + 1.5) substr($0, 39)
+                          print }
+     /^TER/ { print }
+     END { print "ENDMDL"; print "END" }' "$examples/tripeptide.pdb" "$examples/assembly.pdb" \
+    "$examples/tripeptide.pdb" > "$ensemble"
+
 if has_writer obabel; then
-    for entry in "${entries[@]}" "$examples/trajectory.pdb"; do
+    for entry in "${entries[@]}" "$examples/trajectory.pdb" "$ensemble"; do
         round_trip obabel "$entry"
     done
 fi
@@ -251,7 +264,7 @@ fi
 # coordinates is made (each model's moved by a step that grows with the
 # model, written with four decimals), the PDB format written from the two,
 # and the result read by each reader installed: every model must hold every
-# atom with its name, residue, number and chain as the first model of the PDB
+# atom with its name, residue, number and chain as the same model of the PDB
 # file gives them and the new coordinates to within 0.0005, as many models as
 # frames (a file without MODEL records is one frame and one model).
 readers=()
@@ -320,23 +333,21 @@ pdb_format_round_trip() {  # pdb_format_round_trip PDB
         !/^(ATOM  |HETATM)/ { next }
         {
             m = model ? model : 1; n = ++atoms[m]; if (m > models) models = m
-            if (m == 1) {
-                name[n] = trim(substr($0, 13, 4)); residue[n] = trim(substr($0, 18, 4))
-                number[n] = trim(substr($0, 23, 4)) + 0; chain[n] = trim(substr($0, 22, 1))
-                if (chain[n] == "") chain[n] = "-"
-                element[n] = trim(substr($0, 77, 2)); if (element[n] == "") element[n] = "X"
-            }
+            name[m, n] = trim(substr($0, 13, 4)); residue[m, n] = trim(substr($0, 18, 4))
+            number[m, n] = trim(substr($0, 23, 4)) + 0; chain[m, n] = trim(substr($0, 22, 1))
+            if (chain[m, n] == "") chain[m, n] = "-"
+            element[m, n] = trim(substr($0, 77, 2)); if (element[m, n] == "") element[m, n] = "X"
             step = 0.1234 * m + 0.00004
             x[m, n] = substr($0, 31, 8) + step; y[m, n] = substr($0, 39, 8) - step
             z[m, n] = substr($0, 47, 8) + 2 * step
         }
         END {
             for (m = 1; m <= models; m++) {
-                print atoms[1] > xyz; print "frame " m > xyz
-                for (n = 1; n <= atoms[1]; n++) {
-                    printf "%-2s %12.4f %12.4f %12.4f\n", element[n], x[m, n], y[m, n], z[m, n] > xyz
-                    printf "%d %s %s %s %s %.4f %.4f %.4f\n", m, name[n], residue[n], number[n], chain[n],
-                           x[m, n], y[m, n], z[m, n] > expected
+                print atoms[m] > xyz; print "frame " m > xyz
+                for (n = 1; n <= atoms[m]; n++) {
+                    printf "%-2s %12.4f %12.4f %12.4f\n", element[m, n], x[m, n], y[m, n], z[m, n] > xyz
+                    printf "%d %s %s %s %s %.4f %.4f %.4f\n", m, name[m, n], residue[m, n], number[m, n],
+                           chain[m, n], x[m, n], y[m, n], z[m, n] > expected
                 }
             }
         }' "$scratch/$molecule.pdb"
@@ -350,6 +361,9 @@ pdb_format_round_trip() {  # pdb_format_round_trip PDB
     fi
     local reader
     for reader in "${readers[@]}"; do
+        # MDAnalysis takes every model's atoms from the first model's: it
+        # cannot read models of other atoms.
+        [[ $reader != mdanalysis || $entry != "$ensemble" ]] || continue
         tried=$((tried + 1))
         if ! read_models "$reader" "$scratch/$molecule.out.pdb" > "$scratch/$molecule.$reader"; then
             echo "FAIL: $molecule: $reader cannot read the output; it said:" >&2
@@ -380,7 +394,7 @@ pdb_format_round_trip() {  # pdb_format_round_trip PDB
 
 if [ ${#readers[@]} -gt 0 ]; then
     echo "PDB readers: ${readers[*]}"
-    pdb_entries=("$examples/tripeptide.pdb" "$examples/assembly.pdb" "$examples/trajectory.pdb")
+    pdb_entries=("$examples/tripeptide.pdb" "$examples/assembly.pdb" "$examples/trajectory.pdb" "$ensemble")
     # 1hpv (header records, HET, TER, CONECT, MASTER, END) keeps an old
     # entry identifier in columns 73-80 of its atom records, which
     # MDAnalysis cannot read: a copy without them.

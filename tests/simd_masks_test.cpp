@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace xyzlabel {
 namespace {
@@ -117,6 +120,21 @@ TEST(simd_masks, bit_i_is_byte_i)
             EXPECT_EQ(simd::white_space<16>(bytes), std::uint32_t{1} << i);
         }
     }
+}
+
+// The count by halves of the word gives the library's count on the words
+// where it could go wrong: none, all, single bits, runs, and random words.
+TEST(bit_count, counts_the_set_bits_of_any_word)
+{
+    std::vector<std::uint64_t> words = {0, ~std::uint64_t{0}, 0x8000000000000000, 1, 0x5555555555555555,
+                                        0xaaaaaaaaaaaaaaaa, 0x00ff00ff00ff00ff};
+    for (int i = 0; i < 64; ++i)
+        words.push_back(std::uint64_t{1} << i | (std::uint64_t{1} << (63 - i)));
+    std::mt19937_64 random(64);
+    for (int i = 0; i < 10000; ++i)
+        words.push_back(random() & random());
+    for (const std::uint64_t word : words)
+        ASSERT_EQ(simd::bit_count(word), std::popcount(word)) << std::hex << word;
 }
 
 }  // namespace

@@ -1,0 +1,207 @@
+#include "pdb_records.h"
+
+namespace xyzlabel {
+
+namespace {
+
+// Records that belong to the atoms they follow: a model's extent runs
+// through the last of them.
+bool is_atom_companion(std::string_view name)
+{
+    return name == "TER" || name == "ANISOU" || name == "SIGATM" || name == "SIGUIJ";
+}
+
+}  // namespace
+
+void pdb_records::read_other(std::string_view line, std::string_view text, pdb_line_kind kind)
+{
+    switch (kind) {
+    case pdb_line_kind::atom:
+        break;
+    case pdb_line_kind::passed_over:
+        if (record_name(text) == "MODEL")
+            ++models_seen_;
+        break;
+    case pdb_line_kind::end_of_atoms:
+        end_model(record_name(text) == "ENDMDL" ? model_state::ended_by_endmdl : model_state::ended_by_file);
+        break;
+    case pdb_line_kind::malformed:
+        // Shown from the reader's buffer where it lies, not copied: a line
+        // that could be read can always be reported.
+        throw run_failure(messages::malformed_pdb_line(line_number_), line);
+    }
+    hand_on(line);
+}
+
+bool pdb_records::read_line(std::string_view& line, std::string_view& text)
+{
+    const auto next = pdb_.next_line();
+    if (!next) {
+        end_model(model_state::ended_by_file);
+        return false;
+    }
+    line = *next;
+    text = ++line_number_ == 1 ? without_byte_order_mark(line) : line;
+    return true;
+}
+
+bool pdb_records::read_other_line(std::string_view line, atom_record& record)
+{
+    const std::string_view text = line_number_ == 1 ? without_byte_order_mark(line) : line;
+    const pdb_line_kind kind = read_pdb_line(text, record.fields);
+    if (kind != pdb_line_kind::atom) {
+        read_other(line, text, kind);
+        return false;
+    }
+    take_record(text, record);
+    // The record as it stands in the line, a mark before it included.
+    record.line = line;
+    if (record.fields.coordinates_at != pdb_atom_fields::no_coordinate_columns)
+        record.fields.coordinates_at += line.size() - text.size();
+    return true;
+}
+
+void pdb_records::skip_rest_of_model()
+{
+    while (state_ == model_state::open) {
+        const auto line = pdb_.next_line();
+        if (!line) {
+            end_model(model_state::ended_by_file);
+            break;
+        }
+        ++line_number_;
+        const std::string_view name = record_name(line_number_ == 1 ? without_byte_order_mark(*line) : *line);
+        if (name == "ENDMDL")
+            end_model(model_state::ended_by_endmdl);
+        else if (name == "END")
+            end_model(model_state::ended_by_file);
+    }
+}
+
+bool pdb_records::find_next_model()
+{
+    while (const auto line = pdb_.next_line()) {
+        ++line_number_;
+        const std::string_view name = record_name(*line);
+        if (name == "MODEL") {
+            ++models_seen_;
+            open_model(std::numeric_limits<std::int64_t>::max());
+            return true;
+        }
+        if (name == "END")
+            break;
+    }
+    end_model(model_state::ended_by_file);
+    return false;
+}
+
+void pdb_records::read_again()
+{
+    if (!pdb_.rewind())
+        throw run_failure(messages::cannot_read(settings_.pdb_name));
+    line_number_ = 0;
+    models_seen_ = 0;
+    model_ = 1;
+    open_model(models_.empty() ? std::numeric_limits<std::int64_t>::max() : models_.front().last_line);
+}
+
+void pdb_records::start_model(std::int64_t frame)
+{
+    if (frame <= 1)
+        return;
+    if (!models_.empty()) {
+        if (models_.size() == 1) {
+            read_again();
+            return;
+        }
+        if (static_cast<std::size_t>(frame) > models_.size())
+            throw run_failure(messages::frame_without_model(settings_.xyz_name, frame, settings_.pdb_name,
+                                                            static_cast<std::int64_t>(models_.size())));
+        skip_rest_of_model();
+        if (state_ != model_state::ended_by_endmdl || !find_next_model())
+            throw run_failure(messages::changed_while_read(settings_.pdb_name));
+        model_ = frame;
+        open_model(models_[static_cast<std::size_t>(frame) - 1].last_line);
+        return;
+    }
+    if (one_model_) {
+        read_again();
+        return;
+    }
+    skip_rest_of_model();
+    if (state_ == model_state::ended_by_endmdl && find_next_model()) {
+        ++model_;
+        return;
+    }
+    if (models_seen_ > 1)
+        throw run_failure(
+            messages::frame_without_model(settings_.xyz_name, frame, settings_.pdb_name, models_seen_));
+    one_model_ = true;
+    read_again();
+}
+
+std::uint64_t pdb_records::rest_of_model(bool record_read)
+{
+    std::uint64_t atoms = record_read ? 1 : 0;
+    pdb_atom_fields fields;
+    std::string_view line, text;
+    while (line_number_ < limit_ && read_line(line, text)) {
+        const pdb_line_kind kind = read_pdb_line(text, fields);
+        if (kind == pdb_line_kind::atom)
+            ++atoms;
+        else if (atoms == 0)
+            read_other(line, text, kind);
+        else if (kind == pdb_line_kind::end_of_atoms)
+            break;
+    }
+    return atoms;
+}
+
+void pdb_records::rest_of_file()
+{
+    while (const auto line = pdb_.next_line()) {
+        ++line_number_;
+        hand_on(*line);
+    }
+}
+
+std::optional<std::uint64_t> pdb_records::model_atoms() const
+{
+    if (models_.empty())
+        return std::nullopt;
+    return models_[one_model_ ? 0 : static_cast<std::size_t>(model_) - 1].atoms;
+}
+
+void pdb_records::survey()
+{
+    // Read as next() and start_model() read, the lines handed to no one.
+    other_lines* const other = other_;
+    other_ = nullptr;
+    read_again();
+    models_.clear();
+    pdb_atom_fields fields;
+    std::string_view line, text;
+    for (;;) {
+        pdb_model_extent extent;
+        while (state_ == model_state::open && read_line(line, text)) {
+            const pdb_line_kind kind = read_pdb_line(text, fields);
+            if (kind == pdb_line_kind::atom) {
+                if (extent.atoms++ == 0)
+                    extent.first_line = line_number_;
+                extent.last_line = line_number_;
+            } else {
+                read_other(line, text, kind);
+                if (extent.atoms > 0 && is_atom_companion(record_name(text)))
+                    extent.last_line = line_number_;
+            }
+        }
+        models_.push_back(extent);
+        if (state_ != model_state::ended_by_endmdl || !find_next_model())
+            break;
+    }
+    one_model_ = models_.size() == 1;
+    read_again();
+    other_ = other;
+}
+
+}  // namespace xyzlabel
