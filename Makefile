@@ -51,10 +51,12 @@ test-sanitize:
 	    CMAKE_ARGS='-DXYZLABEL_SANITIZE=ON $(CMAKE_ARGS)'
 
 # The whole suite with the SSE2 fast paths compiled out, so that their bytewise
-# twins (what runs where SSE2 is missing) pass every test too.
+# twins (what runs where SSE2 is missing) pass every test too, and with zlib
+# in place of ISA-L, as where ISA-L's assembly does not build.
 .PHONY: test-portable
 test-portable:
-	$(MAKE) test BUILD_DIR=build-portable CMAKE_ARGS='-DCMAKE_CXX_FLAGS=-U__SSE2__ $(CMAKE_ARGS)'
+	$(MAKE) test BUILD_DIR=build-portable \
+	    CMAKE_ARGS='-DCMAKE_CXX_FLAGS=-U__SSE2__ -DXYZLABEL_GZIP_LIBRARY=zlib $(CMAKE_ARGS)'
 
 # The program against its floor (bench/floor_copy.h: both inputs read and an
 # output of the listing's size written, with memcpy alone) on generated
@@ -63,10 +65,14 @@ test-portable:
 # a trajectory of the same atom lines in BENCH_FRAMES frames (at 4M atoms,
 # 100 frames of 40,000), its time per atom beside the single frame's.
 # Builds in build-bench; not part of `make test`. The 40M-atom molecule and
-# its trajectory take 12 GB of room.
+# its trajectory take 12 GB of room. At the sizes up to BENCH_GZIP_ATOMS
+# (4M) both inputs are also gzipped, and the listing from them is timed in
+# the same rounds beside `igzip -dc` and `gzip -dc` of both inputs, with the
+# listing written compressed.
 BENCH_ATOMS  ?= 400000,4000000,40000000
 BENCH_ROUNDS ?= 9
 BENCH_FRAMES ?= 100
+BENCH_GZIP_ATOMS ?= 4000000
 # More options for bench/run_bench.py, e.g. BENCH_ARGS='--also before=old/xyzlabel'.
 BENCH_ARGS   ?=
 BENCH_CMAKE = cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DXYZLABEL_BUILD_BENCH=ON \
@@ -82,7 +88,7 @@ bench-build:
 
 bench: bench-build
 	python3 bench/run_bench.py $(BENCH_TOOLS) --atoms $(BENCH_ATOMS) --rounds $(BENCH_ROUNDS) \
-	    --frames $(BENCH_FRAMES) $(BENCH_ARGS)
+	    --frames $(BENCH_FRAMES) --gzip-atoms $(BENCH_GZIP_ATOMS) $(BENCH_ARGS)
 
 # Instructions per atom of the program and of the floor under callgrind, on
 # 400,000 atoms; the profiles stay in build-bench/callgrind for
@@ -113,7 +119,7 @@ bench-windows: bench-build
 	status=0; $(BENCH_WINE_ENV) python3 bench/run_bench.py --wine wine \
 	    --program $(BENCH_WINDOWS_DIR)/xyzlabel.exe --floor $(BENCH_WINDOWS_DIR)/bench/floor_copy.exe \
 	    --generator build-bench/bench/make_molecule --atoms $(BENCH_WINDOWS_ATOMS) \
-	    --rounds $(BENCH_ROUNDS) $(BENCH_ARGS) || status=$$?; \
+	    --rounds $(BENCH_ROUNDS) --gzip-atoms $(BENCH_GZIP_ATOMS) $(BENCH_ARGS) || status=$$?; \
 	$(BENCH_WINE_ENV) wineserver -k; exit $$status
 
 # libFuzzer targets, built with clang: build-fuzz/fuzz/pdb_scanner_fuzz and

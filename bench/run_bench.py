@@ -30,6 +30,16 @@ The PDB format (`xyzlabel -f pdb mol out.pdb`: the PDB file's records with
 the XYZ file's coordinates) is timed in the same rounds as "pdb", with its
 ratio to the listing printed beside the others.
 
+Compressed inputs: for each size up to --gzip-atoms, both inputs are also
+compressed with gzip (its default level, as files are kept), and timed in
+the same rounds:
+    xyzlabel -x mol.xyz.gz -p mol.pdb.gz out.gz.lab
+    igzip -dc mol.xyz.gz mol.pdb.gz > /dev/null    (ISA-L's, the fastest inflate)
+    gzip -dc mol.xyz.gz mol.pdb.gz > /dev/null
+with the program's ratio to `igzip -dc` (the floor of a compressed run) and
+to `gzip -dc`; and the listing written compressed (xyzlabel mol
+out.lab.gz), with its ratio to the plain listing.
+
 --callgrind runs each program once on the smallest size under valgrind's
 callgrind and prints instructions per atom; the profiles stay in
 --profile-dir for callgrind_annotate.
@@ -79,10 +89,11 @@ def peak_memory(argv, cwd, stdin_bytes):
     return kib
 
 
-def room_needed(atoms, frames=0):
+def room_needed(atoms, frames=0, gzip_atoms=0):
     """Bytes of the two inputs and the listing, from the generator's line
-    lengths, and of the trajectory's XYZ file (its PDB file is small)."""
-    return atoms * (81 + 47 + 57 + (47 if frames else 0)) + 1000
+    lengths, of the trajectory's XYZ file (its PDB file is small), and of
+    the compressed inputs and output."""
+    return atoms * (81 + 47 + 57 + (47 if frames else 0) + (40 if atoms <= gzip_atoms else 0)) + 1000
 
 
 def free_bytes(folder):
@@ -110,6 +121,21 @@ def generate(generator, folder, atoms, base="mol", frames=1):
     print(f"{what}: {atoms} atom lines, {size / 1e6:.1f} MB of input "
           f"(generated in {time.perf_counter() - start:.1f} s) in {folder}", flush=True)
     return size
+
+
+def compress(folder):
+    """Both inputs gzipped beside themselves, as `gzip -k` keeps them."""
+    start = time.perf_counter()
+    # The two at once: at 4M atoms gzip takes half a minute for both.
+    outputs = [open(os.path.join(folder, name + ".gz"), "wb") for name in ("mol.xyz", "mol.pdb")]
+    workers = [subprocess.Popen(["gzip", "-c", name], cwd=folder, stdout=out)
+               for name, out in zip(("mol.xyz", "mol.pdb"), outputs)]
+    for worker, out in zip(workers, outputs):
+        if worker.wait() != 0:
+            sys.exit("gzip failed")
+        out.close()
+    size = sum(os.path.getsize(os.path.join(folder, name)) for name in ("mol.xyz.gz", "mol.pdb.gz"))
+    print(f"compressed with gzip: {size / 1e6:.1f} MB (in {time.perf_counter() - start:.1f} s)", flush=True)
 
 
 def fmt(seconds):
@@ -153,6 +179,16 @@ def measure(args, folder, atoms, prefix):
         name, path = item.split("=", 1)
         answers = f"mol\nout.{index}\n".encode()
         contenders.append(contender(name, prefix + [os.path.abspath(path)], answers, f"out.{index}"))
+    compressed = []
+    if atoms <= args.gzip_atoms:
+        compress(folder)
+        inputs = ["mol.xyz.gz", "mol.pdb.gz"]
+        compressed = [contender("gz in", prefix + [args.program, "-x", inputs[0], "-p", inputs[1], "out.gz.lab"],
+                                None, "out.gz.lab"),
+                      contender("igzip -dc", ["igzip", "-dc"] + inputs, None, "none"),
+                      contender("gzip -dc", ["gzip", "-dc"] + inputs, None, "none"),
+                      contender("gz out", prefix + [args.program, "mol", "out.lab.gz"], None, "out.lab.gz")]
+        contenders += compressed
     trajectory = None
     if args.frames:
         generate(args.generator, folder, atoms, "traj", args.frames)
@@ -183,6 +219,14 @@ def measure(args, folder, atoms, prefix):
         print(line, flush=True)
     print(f"  pdb format / listing: {statistics.median(pdb_format.times) / statistics.median(program.times):.2f}"
           f" (rounds {', '.join(f'{p / l:.2f}' for p, l in zip(pdb_format.times, program.times))})", flush=True)
+    if compressed:
+        gz_in, igzip, gzip_dc, gz_out = compressed
+        for c, name in ((igzip, "igzip -dc"), (gzip_dc, "gzip -dc")):
+            ratios = sorted(t / f for t, f in zip(gz_in.times, c.times))
+            print(f"  gz in / {name}: {statistics.median(gz_in.times) / statistics.median(c.times):.2f}"
+                  f" (rounds {ratios[0]:.2f}, {statistics.median(ratios):.2f}, {ratios[-1]:.2f})", flush=True)
+        print(f"  gz out / listing: {statistics.median(gz_out.times) / statistics.median(program.times):.2f}",
+              flush=True)
     if trajectory is not None:
         single, frames = statistics.median(program.times), statistics.median(trajectory.times)
         print(f"  per atom: one frame {single / atoms * 1e9:.1f} ns, {args.frames} frames of "
@@ -238,6 +282,8 @@ def main():
                         help="another build of the program to time alongside (to compare changes)")
     parser.add_argument("--frames", type=int, default=0,
                         help="also time a trajectory of this many frames of the same atom lines")
+    parser.add_argument("--gzip-atoms", type=int, default=4000000,
+                        help="time compressed inputs and output at the sizes up to this (default 4000000; 0: none)")
     parser.add_argument("--callgrind", action="store_true",
                         help="instructions per atom under callgrind, on the first size only")
     parser.add_argument("--profile-dir", default="callgrind", help="where --callgrind leaves its profiles")
@@ -254,11 +300,11 @@ def main():
 
     for atoms in sizes:
         base = args.dir
-        if base is not None and free_bytes(base) < room_needed(atoms, args.frames) * 1.2:
+        if base is not None and free_bytes(base) < room_needed(atoms, args.frames, args.gzip_atoms) * 1.2:
             # Too big for memory: the system's temporary folder, on disk.
             print(f"{base} is short of room for {atoms} atoms; using {tempfile.gettempdir()}")
             base = tempfile.gettempdir()
-            if free_bytes(base) < room_needed(atoms, args.frames) * 1.2:
+            if free_bytes(base) < room_needed(atoms, args.frames, args.gzip_atoms) * 1.2:
                 sys.exit(f"no room for {atoms} atoms in {base}")
         folder = tempfile.mkdtemp(prefix="xyzlabel-bench-", dir=base)
         try:

@@ -186,6 +186,7 @@ std::string help_text()
         "  xyzlabel               asks for BASE, then for OUTPUT\n"
         "  xyzlabel -x opt.xyz -p 1hpv.pdb opt.lab   names the files freely\n"
         "BASE gives the inputs no option names. OUTPUT '-' is standard output.\n"
+        "Inputs may be gzip-compressed; an OUTPUT ending in .gz is written compressed.\n"
         "A name may start with '-' after '--', which ends the options.\n"
         "With -f pdb the output is the PDB file's records with the XYZ file's\n"
         "coordinates, one MODEL per frame of a trajectory, for molecular viewers.\n"

@@ -92,6 +92,35 @@ std::string cannot_write(std::string_view name) { return "Error: cannot write " 
 
 std::string_view out_of_memory() { return "Error: out of memory\n"; }
 
+std::string cannot_decompress(std::string_view name, std::string_view reason)
+{
+    return "Error: cannot decompress " + quoted(name) + ": " + std::string(reason) + "\n";
+}
+
+std::string_view compressed_fault_reason(compressed_fault fault)
+{
+    // zlib's words where zlib has them, so that both libraries say the same.
+    switch (fault) {
+    case compressed_fault::ends_early:
+        return "unexpected end of file";
+    case compressed_fault::data_after_end:
+        return "trailing data that is not gzip";
+    case compressed_fault::bad_header:
+        return "invalid gzip header";
+    case compressed_fault::unknown_method:
+        return "unknown compression method";
+    case compressed_fault::bad_block:
+        return "invalid block";
+    case compressed_fault::bad_code:
+        return "invalid code";
+    case compressed_fault::bad_distance:
+        return "invalid distance too far back";
+    case compressed_fault::bad_check:
+        return "incorrect data check";
+    }
+    return "invalid data";
+}
+
 std::string malformed_pdb_line(std::int64_t line_number)
 {
     return "Error in pdb file, line " + std::to_string(line_number) + ":\n";

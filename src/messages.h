@@ -41,6 +41,22 @@ std::string cannot_write(std::string_view name);
 // A constant text, so that telling it takes no memory.
 std::string_view out_of_memory();
 
+// Compressed inputs. `reason` says why the data cannot be inflated: the
+// compression library's words, or where it gives none, those of
+// compressed_fault_reason.
+std::string cannot_decompress(std::string_view name, std::string_view reason);
+enum class compressed_fault {
+    ends_early,      // the data ends inside a member
+    data_after_end,  // bytes after a member that do not start another
+    bad_header,
+    unknown_method,
+    bad_block,
+    bad_code,
+    bad_distance,
+    bad_check,       // the trailer's CRC or length disagrees
+};
+std::string_view compressed_fault_reason(compressed_fault fault);
+
 // The merge. A malformed PDB line is told by its heading, then the line as
 // read and a line feed (run_failure holds the line).
 std::string malformed_pdb_line(std::int64_t line_number);

@@ -1,6 +1,8 @@
 #include "run_driver.h"
 
 #include "command_line.h"
+#include "gzip_sink.h"
+#include "gzip_source.h"
 #include "line_reader.h"
 #include "listing_writer.h"
 #include "memory_reserve.h"
@@ -312,8 +314,11 @@ public:
 int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sink, const command_line& line,
           created_file_remover* remover, const run_report& report)
 {
-    fd_source xyz_source(xyz_file.fd, xyz_file.name);
-    fd_source pdb_source(pdb_file.fd, pdb_file.name);
+    fd_source xyz_file_source(xyz_file.fd, xyz_file.name);
+    fd_source pdb_file_source(pdb_file.fd, pdb_file.name);
+    // Inflated where the data is gzip, as it reaches the readers.
+    gzip_source xyz_source(xyz_file_source, xyz_file.name);
+    gzip_source pdb_source(pdb_file_source, pdb_file.name);
     line_reader xyz(xyz_source);
     line_reader pdb(pdb_source);
     output_writer out(sink);
@@ -416,7 +421,11 @@ int run(const command_line& line, file_system& files, run_report& report)
 
     std::string sink_name = output_name;
     fd_sink output_sink(output_fd.release(), std::move(sink_name));
-    return label(xyz, pdb, output_sink, line, &remover, report);
+    std::optional<gzip_sink> compressed;
+    if (names_compressed_output(output_name))
+        compressed.emplace(output_sink);
+    return label(xyz, pdb, compressed ? *compressed : static_cast<byte_sink&>(output_sink), line, &remover,
+                 report);
 }
 
 }  // namespace

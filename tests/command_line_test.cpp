@@ -219,9 +219,9 @@ TEST(help_text, shows_every_form_and_every_option_within_80_columns)
             << option.long_name;
         EXPECT_NE(help.find(option.meaning), std::string::npos) << option.long_name;
     }
-    // What a label looks like, trajectories, and, last, where to read more
-    // on this system.
-    for (const char* text : {"N.MET.1.A", "trajectory"})
+    // What a label looks like, trajectories, compressed files, and, last,
+    // where to read more on this system.
+    for (const char* text : {"N.MET.1.A", "trajectory", "gzip", ".gz"})
         EXPECT_NE(help.find(text), std::string::npos) << text;
     const std::string more = "More: " + std::string(documentation_hint()) + "\n";
     ASSERT_FALSE(documentation_hint().empty());

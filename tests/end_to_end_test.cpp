@@ -3,15 +3,18 @@
 // file byte for byte.
 
 #include "crlf.h"
+#include "gzip_test_data.h"
 #include "program_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1112,6 +1115,253 @@ INSTANTIATE_TEST_SUITE_P(
                               {{cafe + ".xyz", xyz_text}, {cafe + ".pdb", pdb_text}},
                               cafe,
                               "\xe6\xb0\xb4.lab"}));
+
+// --- Compressed files -----------------------------------------------------------
+
+// A molecule of `atoms` atoms and a trajectory of its atoms in `frames`
+// frames: enough atoms make a PDB file of more than a MiB, which the
+// program inflates on a second thread, and which every frame reads again.
+struct generated {
+    std::string xyz;
+    std::string pdb;
+};
+
+generated molecule_of(int atoms, int frames)
+{
+    generated files;
+    for (int frame = 0; frame < frames; ++frame) {
+        files.xyz += std::to_string(atoms) + "\nframe " + std::to_string(frame + 1) + "\n";
+        for (int atom = 0; atom < atoms; ++atom) {
+            const std::string x = std::to_string(atom % 997) + "." + std::to_string(100 + frame);
+            files.xyz += (atom % 2 == 0 ? "C         " : "O         ") + x + "   1.500  -2.250\n";
+        }
+    }
+    for (int atom = 0; atom < atoms; ++atom) {
+        char record[100];
+        std::snprintf(record, sizeof record,
+                      "ATOM  %5d  %-3s GLY %c%4d       0.000   0.000   0.000  1.00  0.00           %c\n",
+                      atom % 100000, atom % 2 == 0 ? "CA" : "O", 'A' + atom % 3, atom / 2 % 10000,
+                      atom % 2 == 0 ? 'C' : 'O');
+        files.pdb += record;
+    }
+    return files;
+}
+
+// The listing of plain files, as the program writes it.
+std::string listing_of(const std::string& xyz, const std::string& pdb)
+{
+    temp_folder folder;
+    write_file(folder / "mol.xyz", xyz);
+    write_file(folder / "mol.pdb", pdb);
+    run_options options;
+    options.arguments = {"mol", "mol.lab"};
+    const run_result run = run_program(program, folder.path(), "", options);
+    if (run.status != 0)
+        throw std::runtime_error("the plain run failed: " + run.err);
+    return read_file(folder / "mol.lab");
+}
+
+// Either input, compressed, given by name or on standard input from a file
+// or a pipe, in one member or in bgzip's many: the same listing as from
+// the plain files. The trajectory's PDB file is read again for every frame.
+TEST(compressed, inputs_give_the_listing_of_the_plain_files)
+{
+    const std::string trajectory_xyz = read_file(examples / "trajectory.xyz");
+    const std::string trajectory_pdb = read_file(examples / "trajectory.pdb");
+    const std::string expected = as_written(read_file(examples / "trajectory.lab"));
+    struct input_case {
+        const char* what;
+        std::string xyz_file;  // the name, or "-" for standard input
+        std::string pdb_file;
+        std::string xyz;       // the bytes
+        std::string pdb;
+        answers_source stdin_from;
+    };
+    const std::vector<input_case> cases = {
+        {"both compressed, by name", "run.xyz.gz", "mol.pdb.gz", gzip_member(trajectory_xyz),
+         gzip_member(trajectory_pdb), answers_source::file},
+        {"the XYZ file compressed by bgzip, the PDB file plain", "run.xyz.gz", "mol.pdb",
+         bgzip_members(trajectory_xyz, 1000), trajectory_pdb, answers_source::file},
+        {"members one after another, whatever the names", "run.xyz", "mol.pdb",
+         gzip_member(trajectory_xyz.substr(0, 500)) + gzip_member(trajectory_xyz.substr(500)),
+         gzip_member(trajectory_pdb.substr(0, 300)) + gzip_member(trajectory_pdb.substr(300)), answers_source::file},
+        {"the compressed XYZ file on standard input, from a file", "-", "mol.pdb.gz", gzip_member(trajectory_xyz),
+         gzip_member(trajectory_pdb), answers_source::file},
+        {"the compressed XYZ file on standard input, from a pipe", "-", "mol.pdb.gz", gzip_member(trajectory_xyz),
+         gzip_member(trajectory_pdb), answers_source::pipe},
+    };
+    for (const input_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_folder folder;
+        if (c.xyz_file != "-")
+            write_file(folder / c.xyz_file, c.xyz);
+        write_file(folder / c.pdb_file, c.pdb);
+        run_options options;
+        options.answers_from = c.stdin_from;
+        options.arguments = {"-x", c.xyz_file, "-p", c.pdb_file, "-o", "run.lab"};
+        const run_result run = run_program(program, folder.path(), c.xyz_file == "-" ? c.xyz : "", options);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(read_file(folder / "run.lab"), expected);
+    }
+}
+
+// A compressed PDB file from a pipe serves one frame, as a plain one does.
+TEST(compressed, a_compressed_pdb_file_from_a_pipe)
+{
+    temp_folder folder;
+    write_file(folder / "opt.xyz", xyz_text);
+    run_options options;
+    options.answers_from = answers_source::pipe;
+    options.arguments = {"-p", "-", "opt", "opt.lab"};
+    const run_result run = run_program(program, folder.path(), gzip_member(pdb_text), options);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_file(folder / "opt.lab"), as_written(listing));
+}
+
+// A trajectory of large frames against a compressed PDB file of more than
+// a MiB: the PDB file is inflated ahead on a second thread, which every
+// frame stops and starts again from the file's start.
+TEST(compressed, a_large_trajectory_reads_the_compressed_pdb_file_again_for_every_frame)
+{
+    const generated files = molecule_of(16000, 3);
+    ASSERT_GT(files.pdb.size(), std::size_t{1} << 20);
+    const std::string expected = listing_of(files.xyz, files.pdb);
+    for (const bool bgzip : {false, true}) {
+        SCOPED_TRACE(bgzip ? "bgzip" : "gzip");
+        temp_folder folder;
+        write_file(folder / "run.xyz.gz", bgzip ? bgzip_members(files.xyz, 65280) : gzip_member(files.xyz));
+        write_file(folder / "mol.pdb.gz", bgzip ? bgzip_members(files.pdb, 65280) : gzip_member(files.pdb));
+        run_options options;
+        options.arguments = {"-x", "run.xyz.gz", "-p", "mol.pdb.gz", "-o", "run.lab.gz"};
+        const run_result run = run_program(program, folder.path(), "", options);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+        const inflated written = gunzip(read_file(folder / "run.lab.gz"));
+        EXPECT_TRUE(written.whole) << written.error;
+        EXPECT_TRUE(written.text == expected) << "the listing differs from that of the plain files";
+    }
+}
+
+// An output whose name ends in .gz is written compressed, a whole gzip
+// stream, in either format; standard output never is.
+TEST(compressed, an_output_named_gz_is_compressed)
+{
+    const std::string entry_out = as_written(entry_written);
+    struct output_case {
+        std::vector<std::string> arguments;
+        std::string output;    // the file, or "-"
+        std::string expected;  // the text inflated
+    };
+    for (const output_case& c : {output_case{{"mol", "out.lab.gz"}, "out.lab.gz", as_written(listing)},
+                                 output_case{{"mol", "OUT.LAB.GZ"}, "OUT.LAB.GZ", as_written(listing)},
+                                 output_case{{"-n", "mol", "new.gz"}, "new.gz", as_written(listing)},
+                                 output_case{{"-f", "pdb", "-x", "opt.xyz.gz", "-p", "mol.pdb", "-o", "opt.pdb.gz"},
+                                             "opt.pdb.gz", entry_out},
+                                 output_case{{"mol", "-"}, "-", as_written(listing)}}) {
+        SCOPED_TRACE(c.output);
+        temp_folder folder;
+        write_file(folder / "mol.xyz", gzip_member(xyz_text));
+        write_file(folder / "mol.pdb", pdb_text);
+        write_file(folder / "opt.xyz.gz", gzip_member(entry_xyz));
+        if (c.output == "opt.pdb.gz")
+            write_file(folder / "mol.pdb", entry_pdb);
+        run_options options;
+        options.arguments = c.arguments;
+        const run_result run = run_program(program, folder.path(), "", options);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+        if (c.output == "-") {
+            EXPECT_EQ(run.out, c.expected);
+            continue;
+        }
+        const inflated written = gunzip(read_file(folder / c.output));
+        EXPECT_TRUE(written.whole) << written.error;
+        EXPECT_EQ(written.text, c.expected);
+    }
+}
+
+// Damaged or cut short: the message names the file and says why, the
+// status is 1, and the output keeps the pairs written before, also when
+// it is compressed itself: then as a whole gzip stream of them.
+TEST(compressed, damaged_inputs_end_the_run_and_keep_what_was_written)
+{
+    const generated files = molecule_of(3000, 1);
+    const std::string plain = listing_of(files.xyz, files.pdb);
+    const std::string cut = gzip_member(files.xyz).substr(0, gzip_member(files.xyz).size() - 4);
+    // The CRC of the fourth member (which ends after 80000 bytes of XYZ)
+    // is wrong: damage that any library finds, at the member's end.
+    std::string damaged = bgzip_members(files.xyz, 20000);
+    std::size_t fifth = 0;
+    for (int member = 0; member < 4; ++member)
+        fifth = damaged.find("\x1f\x8b\x08\x04", fifth + 1);
+    damaged[fifth - 8] = static_cast<char>(damaged[fifth - 8] ^ 0x24);
+    struct damage_case {
+        const char* what;
+        std::string xyz;
+        std::string reason;
+        std::size_t kept_at_least;  // bytes of the listing
+    };
+    for (const damage_case& c : {damage_case{"cut short at the end", cut, "unexpected end of file", 10000},
+                                 damage_case{"damaged in the middle", damaged, "incorrect data check", 80000}}) {
+        for (const std::string output : {"run.lab", "run.lab.gz"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + output);
+            temp_folder folder;
+            write_file(folder / "run.xyz.gz", c.xyz);
+            write_file(folder / "mol.pdb", files.pdb);
+            run_options options;
+            options.arguments = {"-x", "run.xyz.gz", "-p", "mol.pdb", output};
+            const run_result run = run_program(program, folder.path(), "", options);
+            EXPECT_EQ(run.err, as_written("Error: cannot decompress 'run.xyz.gz': " + c.reason + "\n"));
+            EXPECT_EQ(run.status, 1);
+            std::string kept = read_file(folder / output);
+            if (output == "run.lab.gz") {
+                const inflated written = gunzip(kept);
+                EXPECT_TRUE(written.whole) << written.error;
+                kept = written.text;
+            }
+            EXPECT_GE(kept.size(), c.kept_at_least);
+            EXPECT_TRUE(kept == plain.substr(0, kept.size())) << "what was kept is not the start of the listing";
+        }
+    }
+}
+
+// A failure of the merge (an atom of another element) leaves a compressed
+// output that is a whole stream of the pairs before it.
+TEST(compressed, an_output_after_a_failure_is_a_whole_stream)
+{
+    temp_folder folder;
+    write_file(folder / "mol.xyz.gz", gzip_member("2\none wrong\n" + n_line + "S" + c_line.substr(1)));
+    write_file(folder / "mol.pdb.gz", gzip_member(element_pdb));
+    run_options options;
+    options.arguments = {"-x", "mol.xyz.gz", "-p", "mol.pdb.gz", "out.lab.gz"};
+    const run_result run = run_program(program, folder.path(), "", options);
+    EXPECT_EQ(run.err, as_written("Error: element mismatch: line 4 of 'mol.xyz.gz' has S, line 3 of 'mol.pdb.gz' has C" +
+                                  wrong_order_hint));
+    EXPECT_EQ(run.status, 1);
+    const inflated written = gunzip(read_file(folder / "out.lab.gz"));
+    EXPECT_TRUE(written.whole) << written.error;
+    EXPECT_EQ(written.text, as_written("2\none wrong\n" + n_labelled));
+}
+
+// An output that is a compressed input, however spelled, is refused before
+// anything is written; the input is left as it was.
+TEST(compressed, an_input_is_not_an_output)
+{
+    const std::string xyz = gzip_member(xyz_text);
+    for (const std::string output : {"mol.xyz.gz", "./mol.xyz.gz"}) {
+        temp_folder folder;
+        write_file(folder / "mol.xyz.gz", xyz);
+        write_file(folder / "mol.pdb", pdb_text);
+        run_options options;
+        options.arguments = {"-x", "mol.xyz.gz", "-p", "mol.pdb", "-o", output};
+        const run_result run = run_program(program, folder.path(), "", options);
+        EXPECT_EQ(run.err, as_written("Error: output file '" + output + "' is an input file\n"));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(read_file(folder / "mol.xyz.gz"), xyz);
+    }
+}
 
 }  // namespace
 }  // namespace xyzlabel::testing

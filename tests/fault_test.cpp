@@ -8,6 +8,7 @@
 // and Windows has rows of its own (spellings of a name, reserved device
 // names, read-only and locked files).
 
+#include "gzip_test_data.h"
 #include "program_runner.h"
 
 #include <gtest/gtest.h>
@@ -776,6 +777,30 @@ TEST(input_pipes, a_single_frame_needs_no_second_reading)
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(read_file(folder / "out"), as_written(listing));
+}
+
+// Compressed inputs through pipes are inflated as they come; as a plain
+// one, a compressed PDB pipe serves the first frame and fails at the second.
+TEST(input_pipes, compressed_pipes_are_inflated_as_they_come)
+{
+    const std::string frame = "2\ntwo atoms\n"
+                              "N            1.000   2.000   3.000\n"
+                              "C            4.000   5.000   6.000\n";
+    for (const bool two_frames : {false, true}) {
+        SCOPED_TRACE(two_frames ? "two frames" : "one frame");
+        temp_folder folder;
+        run_result run;
+        std::string base;
+        write_pipes_while(folder.path(), gzip_member(two_frames ? frame + frame : xyz_text), gzip_member(pdb_text),
+                          [&](const std::string& name) {
+                              base = name;
+                              run = run_program(program, folder.path(), name + "\nout\n");
+                          });
+        EXPECT_EQ(run.out, both_prompts);
+        EXPECT_EQ(run.err, two_frames ? as_written("Error: cannot read '" + base + ".pdb'\n") : "");
+        EXPECT_EQ(run.status, two_frames ? 1 : 0);
+        EXPECT_EQ(read_file(folder / "out"), as_written(listing));
+    }
 }
 
 // --- Resource limits -----------------------------------------------------------

@@ -282,6 +282,21 @@ EXAMPLE
     cmp -s "$scratch/examples/run.lab" "$docs/examples/trajectory.lab" &&
         [ "$(grep -c '^CA\.GLY\.1\.A ' "$scratch/example.out")" -eq 3 ] ||
         fail "the MD recipe did not label the trajectory or follow its alpha carbon"
+    # Compressed files as archives and long runs keep them: the example
+    # trajectory compressed, labelled into a compressed listing that gzip
+    # takes whole.
+    run_example README.md <<'EXAMPLE'
+examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
+gzip -c "$examples/trajectory.xyz" > run.xyz.gz
+gzip -c "$examples/trajectory.pdb" > 1abc.pdb.gz
+EXAMPLE
+    run_example "README.md page" <<<"xyzlabel -x run.xyz.gz -p 1abc.pdb.gz -o run.lab.gz"
+    gzip -t "$scratch/examples/run.lab.gz" 2> /dev/null &&
+        gzip -dc "$scratch/examples/run.lab.gz" | cmp -s - "$docs/examples/trajectory.lab" ||
+        fail "the compressed recipe did not give the trajectory's listing, compressed"
+    run_example README.md <<<"zcat run.lab.gz | head -n 4"
+    head -n 4 "$docs/examples/trajectory.lab" | cmp -s - "$scratch/example.out" ||
+        fail "the compressed listing does not start as the trajectory's: $(cat "$scratch/example.out")"
     # An optimised geometry back into its PDB file, and every step as a
     # model: the examples' XYZ files hold their PDB files' coordinates, so
     # the PDB files come back as they are.
