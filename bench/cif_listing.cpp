@@ -48,7 +48,11 @@ void run(const std::string& xyz_name, const std::string& cif_name, const std::st
     fd_sink sink(out_fd.release(), output_name);
     output_writer out(sink);
 
-    copy_header_lines(xyz, out);
+    // The header: the count line and the title, copied.
+    for (int header = 0; header < 2; ++header) {
+        if (const auto line = xyz.next_line())
+            out.write(*line);
+    }
     const auto passed_over = [](std::string_view, std::int64_t) {};
     cif_atom_row row;
     std::int64_t line_number = 2;
