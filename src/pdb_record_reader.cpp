@@ -187,7 +187,7 @@ bool is_fixed_column_coordinate(const char* text)
 // from the right, where such a number ends.
 bool is_decimal_column(const char* text)
 {
-    std::size_t at = coordinate_width;
+    std::size_t at = detail::coordinate_width;
     std::size_t digits = 0;
     while (at > 0 && is_digit(text[at - 1])) {
         --at;
