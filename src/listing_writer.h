@@ -95,11 +95,12 @@ private:
 };
 
 // The listing with a label of other fields (--label), a writer over the
-// paired stream as listing_writer is. The label's pieces, the text of the
-// label format and the fields that the record's label_field gives (the
-// atom's number in its frame, the writer's own), are written one after the
-// other straight into the output, filled to the label's field as the
-// default label is; nothing is allocated per line.
+// paired stream as listing_writer is. The label is written piece by piece
+// straight into the output: the format's text, the same for every line,
+// and the fields the record's label_field gives (the atom's number in its
+// frame is the writer's own), filled to its field as the default label is;
+// nothing is allocated per line. The pieces of text are views into
+// `format`, which must outlive the writer.
 class custom_label_writer {
 public:
     static constexpr bool copies_records = false;
