@@ -29,8 +29,10 @@ std::string_view label_field(const atom_record& record, label_part part)
         return fields.chain_id;
     case label_part::element:
         // Digits there (older entries' line numbers) or other text name no
-        // element, as the element check reads them.
-        return element_number(fields.element) != 0 ? fields.element : fields.element.substr(0, 0);
+        // element, as the element check reads them. An empty field points
+        // into the line as every other does (a record read as tokens has no
+        // element view at all), so that it can be copied as any field is.
+        return element_number(fields.element) != 0 ? fields.element : record.line.substr(0, 0);
     case label_part::segment:
         return segment_identifier(record.line, fields);
     case label_part::index:
