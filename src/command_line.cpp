@@ -133,16 +133,18 @@ command_line parse_command_line(std::span<const std::string> arguments)
         if (const name_option_entry* option = find_name_option(argument, &value)) {
             if (!value) {
                 if (++at == arguments.end()) {
-                    line.error = option->name == &command_line::format_name
-                                     ? messages::option_needs_format(argument)
+                    line.error = option->name == &command_line::format_name ? messages::option_needs_format(argument)
+                                 : option->name == &command_line::label_fields
+                                     ? messages::option_needs_label_fields(argument)
                                      : messages::option_needs_file_name(argument);
                     return line;
                 }
                 value = *at;
             }
             // A second name for the same file is one name too many; the
-            // last format given counts.
-            if (line.*(option->name) && option->name != &command_line::format_name)
+            // last format or label given counts.
+            if (line.*(option->name) && option->name != &command_line::format_name &&
+                option->name != &command_line::label_fields)
                 too_many = true;
             line.*(option->name) = std::move(value);
             continue;
@@ -163,6 +165,8 @@ command_line parse_command_line(std::span<const std::string> arguments)
         else if (!equal_ignoring_case(*line.format_name, "listing"))
             line.error = messages::unknown_format(*line.format_name);
     }
+    if (line.error.empty() && line.label_fields)
+        line.error = read_label_format(*line.label_fields, line.label);
     return line;
 }
 
@@ -190,6 +194,9 @@ std::string help_text()
         "A name may start with '-' after '--', which ends the options.\n"
         "With -f pdb the output is the PDB file's records with the XYZ file's\n"
         "coordinates, one MODEL per frame of a trajectory, for molecular viewers.\n"
+        "--label FIELDS builds the label from the fields it names, the text between\n"
+        "them written as given (--label name-index gives H-12): name res seq chain\n"
+        "serial index (the atom's number in its frame) element icode segment altloc.\n"
         "\n"
         "Options:\n";
     std::size_t width = 0;

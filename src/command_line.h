@@ -8,6 +8,8 @@
 // Options are read as GNU tools read them: anywhere among the names, and
 // "--" ends them, so that a name may start with '-'.
 
+#include "label_format.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +35,9 @@ struct command_line {
     // The format given to -f, as given, and what it names.
     std::optional<std::string> format_name;
     output_format format = output_format::listing;
+    // The fields given to --label, as given, and the label they make.
+    std::optional<std::string> label_fields;
+    label_format label;
     // The names given without an option, in order.
     std::vector<std::string> names;
     // Not empty when the command line cannot run: the message to show, with
@@ -77,6 +82,8 @@ inline constexpr name_option_entry name_option_table[] = {
     {"-p", "--pdb", &command_line::pdb_name, "read the atom records from FILE ('-': standard input)"},
     {"-o", "--output", &command_line::output_name, "write the output to FILE ('-': standard output)"},
     {"-f", "--format", &command_line::format_name, "write FORMAT: listing (the default) or pdb", "FORMAT"},
+    {"", "--label", &command_line::label_fields, "label atoms with FIELDS (default name.res.seq.chain)",
+     "FIELDS"},
 };
 
 // The names a run takes without an option: the base name when an input is

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <iterator>
 #include <cstring>
 
 namespace xyzlabel {
@@ -94,11 +96,64 @@ void write_atom_line(output_writer& out, const atom_label& label, std::string_vi
     out.write(coordinates);
 }
 
+void write_atom_line(output_writer& out, std::span<const std::string_view> label, std::size_t label_size,
+                     std::string_view coordinates, std::size_t element_field)
+{
+    const std::size_t field = std::max(label_size, element_field + label_field_extra);
+    if (char* to = out.reserve(field + 1 + coordinates.size())) {
+        char* const start = to;
+        for (const std::string_view piece : label) {
+            copy_bytes(to, piece.data(), piece.size());
+            to += piece.size();
+        }
+        std::memset(to, ' ', field + 1 - label_size);
+        to = start + field + 1;
+        copy_bytes(to, coordinates.data(), coordinates.size());
+        out.commit(to + coordinates.size());
+        return;
+    }
+    for (const std::string_view piece : label)
+        out.write(piece);
+    out.write_blanks(field - label_size + 1);
+    out.write(coordinates);
+}
+
+custom_label_writer::custom_label_writer(output_writer& out, const label_format& format) : out_(out)
+{
+    for (const label_format::piece& piece : format.pieces()) {
+        parts_.push_back(piece.part);
+        pieces_.push_back(piece.text_before);
+        pieces_.emplace_back();
+        text_size_ += piece.text_before.size();
+    }
+    pieces_.push_back(format.text_after());
+    text_size_ += format.text_after().size();
+}
+
+std::string_view custom_label_writer::index_text()
+{
+    const char* const end = std::to_chars(std::begin(index_digits_), std::end(index_digits_), index_).ptr;
+    return {index_digits_, static_cast<std::size_t>(end - index_digits_)};
+}
+
 void write_listing(line_reader& xyz, line_reader& pdb, output_writer& out, const merge_settings& settings)
 {
     xyz_frame_reader frames(xyz, settings.xyz_name);
     pdb_records records(pdb, settings.records());
     listing_writer writer(out);
+    merge_frames(frames, records, writer, settings);
+}
+
+void write_listing(line_reader& xyz, line_reader& pdb, output_writer& out, const merge_settings& settings,
+                   const label_format& label)
+{
+    if (label.is_default()) {
+        write_listing(xyz, pdb, out, settings);
+        return;
+    }
+    xyz_frame_reader frames(xyz, settings.xyz_name);
+    pdb_records records(pdb, settings.records());
+    custom_label_writer writer(out, label);
     merge_frames(frames, records, writer, settings);
 }
 

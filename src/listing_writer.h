@@ -1,6 +1,7 @@
 #ifndef XYZLABEL_LISTING_WRITER_H
 #define XYZLABEL_LISTING_WRITER_H
 
+#include "label_format.h"
 #include "output_writer.h"
 #include "pdb_record_reader.h"
 #include "pdb_records.h"
@@ -9,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace xyzlabel {
 
@@ -66,6 +69,11 @@ inline constexpr std::size_t coordinates_block = 64;
 void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::string_view coordinates,
                      std::size_t element_field);
 
+// The same with a label of any length, given as the pieces it is made of,
+// `label_size` bytes in all.
+void write_atom_line(output_writer& out, std::span<const std::string_view> label, std::size_t label_size,
+                     std::string_view coordinates, std::size_t element_field);
+
 // The listing, a writer over the paired stream (merge_loop.h): each frame's
 // count line and title as read, then one labelled line per pair.
 class listing_writer {
@@ -86,11 +94,59 @@ private:
     output_writer& out_;
 };
 
+// The listing with a label of other fields (--label), a writer over the
+// paired stream as listing_writer is. The label is written piece by piece
+// straight into the output: the format's text, the same for every line,
+// and the fields the record's label_field gives (the atom's number in its
+// frame is the writer's own), filled to its field as the default label is;
+// nothing is allocated per line. The pieces of text are views into
+// `format`, which must outlive the writer.
+class custom_label_writer {
+public:
+    static constexpr bool copies_records = false;
+
+    custom_label_writer(output_writer& out, const label_format& format);
+    void frame_line(std::string_view line) { out_.write(line); }
+    void begin_frame(std::int64_t) { index_ = 0; }
+    template <typename Record>
+    void pair(const xyz_atom_line& atom, const Record& record, std::int64_t)
+    {
+        // The lines written count, from 1 in each frame; a dropped pair does
+        // not reach the writer.
+        ++index_;
+        std::size_t size = text_size_;
+        for (std::size_t i = 0; i < parts_.size(); ++i) {
+            const label_part part = parts_[i];
+            const std::string_view field = part == label_part::index ? index_text() : label_field(record, part);
+            pieces_[2 * i + 1] = field;
+            size += field.size();
+        }
+        write_atom_line(out_, pieces_, size, atom.coordinates, atom.element_field);
+    }
+    void end_frame() {}
+
+private:
+    std::string_view index_text();
+
+    output_writer& out_;
+    std::vector<label_part> parts_;
+    // The text before each field, the field, ..., the text after the last:
+    // the fields' places are filled for each pair.
+    std::vector<std::string_view> pieces_;
+    std::size_t text_size_ = 0;
+    std::uint64_t index_ = 0;
+    char index_digits_[20];
+};
+
 struct merge_settings;
 
 // Writes the listing of the XYZ file `xyz` labelled from the PDB file `pdb`
 // (merge_frames with a listing_writer).
 void write_listing(line_reader& xyz, line_reader& pdb, output_writer& out, const merge_settings& settings);
+// The same with the label `label` (merge_frames with a custom_label_writer,
+// or with a listing_writer for the default label).
+void write_listing(line_reader& xyz, line_reader& pdb, output_writer& out, const merge_settings& settings,
+                   const label_format& label);
 
 }  // namespace xyzlabel
 

@@ -39,6 +39,21 @@ std::string unknown_format(std::string_view format)
     return "Error: unknown format " + quoted(format) + std::string(try_help);
 }
 
+std::string option_needs_label_fields(std::string_view option)
+{
+    return "Error: option " + quoted(option) + " needs fields" + std::string(try_help);
+}
+
+std::string unknown_label_field(std::string_view field)
+{
+    return "Error: unknown label field " + quoted(field) + std::string(try_help);
+}
+
+std::string label_names_no_field(std::string_view fields)
+{
+    return "Error: the label " + quoted(fields) + " names no field" + std::string(try_help);
+}
+
 std::string too_many_names() { return "Error: too many names" + std::string(try_help); }
 
 std::string both_inputs_from_standard_input()

@@ -17,6 +17,10 @@ std::string unknown_option(std::string_view option);
 std::string option_needs_file_name(std::string_view option);
 std::string option_needs_format(std::string_view option);
 std::string unknown_format(std::string_view format);
+// --label FIELDS: `field` is the first name in FIELDS that is no field.
+std::string option_needs_label_fields(std::string_view option);
+std::string unknown_label_field(std::string_view field);
+std::string label_names_no_field(std::string_view fields);
 std::string too_many_names();
 std::string both_inputs_from_standard_input();
 // `missing` is what must be named ("output", "XYZ file" or "PDB file");

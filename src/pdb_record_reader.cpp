@@ -192,7 +192,7 @@ bool is_fixed_column_coordinate(const char* text)
 // from the right, where such a number ends.
 bool is_decimal_column(const char* text)
 {
-    std::size_t at = coordinate_width;
+    std::size_t at = detail::coordinate_width;
     std::size_t digits = 0;
     while (at > 0 && is_digit(text[at - 1])) {
         --at;
@@ -375,6 +375,50 @@ std::string_view segment_identifier(std::string_view line, const pdb_atom_fields
     while (!segment.empty() && is_white_space(segment.back()))
         segment.remove_suffix(1);
     return segment;
+}
+
+std::string_view serial_number(std::string_view line, const pdb_atom_fields& fields)
+{
+    if (fields.coordinates_at == pdb_atom_fields::no_coordinate_columns) {
+        const char* const end = line.data() + line.size();
+        const char* const start = skip_white_space(skip_token(skip_white_space(line.data(), end), end), end);
+        const char* const stop = skip_integer(start, end);
+        // A record read as tokens has passed the scanner, which took the
+        // integer; the test keeps a line that has none from giving a view
+        // out of it.
+        return stop == nullptr ? line.substr(0, 0) : std::string_view(start, static_cast<std::size_t>(stop - start));
+    }
+    constexpr std::size_t first = 6, width = 5;
+    // Columns 12 on move right by the serial's digits past five.
+    const std::size_t shift = fields.coordinates_at - detail::coordinates_offset;
+    std::size_t end = first + width + shift;
+    if (is_digit(line[end - 1]) && is_digit(line[end]))
+        ++end;
+    return column_field(line, first + 1, end - first);
+}
+
+namespace {
+
+// Column `column` of a fixed-column record, moved as its coordinates are:
+// one byte, or nothing where it is a blank or the record was read as tokens.
+std::string_view moved_column(std::string_view line, const pdb_atom_fields& fields, std::size_t column)
+{
+    if (fields.coordinates_at == pdb_atom_fields::no_coordinate_columns)
+        return line.substr(0, 0);
+    const std::size_t at = column - 1 + fields.coordinates_at - detail::coordinates_offset;
+    return line.substr(at, line[at] == ' ' ? 0 : 1);
+}
+
+}  // namespace
+
+std::string_view alternate_location(std::string_view line, const pdb_atom_fields& fields)
+{
+    return moved_column(line, fields, 17);
+}
+
+std::string_view insertion_code(std::string_view line, const pdb_atom_fields& fields)
+{
+    return moved_column(line, fields, 27);
 }
 
 // Written from column 1, or after blanks, or followed by a tab ("TER\t 16").

@@ -95,6 +95,21 @@ std::string_view record_name(std::string_view line);
 // tokens or one that ends before them.
 std::string_view segment_identifier(std::string_view line, const pdb_atom_fields& fields);
 
+// The serial number of the record that `fields` were read from `line`, as a
+// view into it. A fixed-column record's columns 7-11 without their blanks,
+// with column 12 where it holds a sixth digit next to the fifth (a serial
+// that keeps the columns), or the serial of a shifted record, which runs
+// through the moved column 11; for a record read as tokens, the integer
+// the scanner passes over after the record name, its sign included.
+std::string_view serial_number(std::string_view line, const pdb_atom_fields& fields);
+
+// Column 17 (the alternate location) and column 27 (the insertion code) of
+// a fixed-column record, moved as its coordinates are, as views into
+// `line`: empty where the column is a blank, and for a record read as
+// tokens, which gives neither.
+std::string_view alternate_location(std::string_view line, const pdb_atom_fields& fields);
+std::string_view insertion_code(std::string_view line, const pdb_atom_fields& fields);
+
 namespace detail {
 // When the coordinate columns of `line` (31-54, not moved) hold numbers as
 // "%8.3f" writes them, stores its fields and returns true: the common

@@ -1,5 +1,7 @@
 #include "pdb_records.h"
 
+#include "elements.h"
+
 namespace xyzlabel {
 
 namespace {
@@ -12,6 +14,49 @@ bool is_atom_companion(std::string_view name)
 }
 
 }  // namespace
+
+std::string_view label_field(const atom_record& record, label_part part)
+{
+    const pdb_atom_fields& fields = record.fields;
+    switch (part) {
+    case label_part::name:
+        return fields.atom_name;
+    case label_part::res:
+        return fields.residue_name;
+    case label_part::seq:
+        return fields.residue_seq;
+    case label_part::chain:
+        return fields.chain_id;
+    case label_part::element:
+        // Digits there (older entries' line numbers) or other text name no
+        // element, as the element check reads them. An empty field points
+        // into the line as every other does (a record read as tokens has no
+        // element view at all), so that it can be copied as any field is.
+        return element_number(fields.element) != 0 ? fields.element : record.line.substr(0, 0);
+    case label_part::segment:
+        return segment_identifier(record.line, fields);
+    case label_part::index:
+        break;
+    case label_part::serial:
+    case label_part::icode:
+    case label_part::altloc: {
+        // The columns as they were read: the file's first line without a
+        // byte order mark, which moved them all (the serial too) to the
+        // right.
+        std::string_view text = record.line;
+        pdb_atom_fields read = fields;
+        if (record.line_number == 1) {
+            text = without_byte_order_mark(record.line);
+            if (read.coordinates_at != pdb_atom_fields::no_coordinate_columns)
+                read.coordinates_at -= record.line.size() - text.size();
+        }
+        if (part == label_part::serial)
+            return serial_number(text, read);
+        return part == label_part::icode ? insertion_code(text, read) : alternate_location(text, read);
+    }
+    }
+    return record.line.substr(0, 0);
+}
 
 void pdb_records::read_other(std::string_view line, std::string_view text, pdb_line_kind kind)
 {

@@ -1,6 +1,7 @@
 #ifndef XYZLABEL_PDB_RECORDS_H
 #define XYZLABEL_PDB_RECORDS_H
 
+#include "label_format.h"
 #include "line_reader.h"
 #include "messages.h"
 #include "pdb_record_reader.h"
@@ -23,6 +24,15 @@ struct atom_record {
     std::string_view line;
     std::int64_t line_number = 0;
 };
+
+// The field of a label (--label) that `record` gives, as a view into its
+// line or into the fields read from it: the four fields of the default label
+// as read (the chain as --segment-as-chain leaves it), and of a fixed-column
+// record its serial, element (columns 77-78 where they name an element),
+// insertion code, segment identifier and alternate location; a record read
+// as tokens gives its serial of these, and the others are empty. `index` is
+// the writer's own, and empty here.
+std::string_view label_field(const atom_record& record, label_part part);
 
 // Where the lines of a PDB file that are not atom records go, for a writer
 // that copies the file: each with its number, counted from 1.

@@ -330,7 +330,7 @@ int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sin
         if (line.format == output_format::pdb)
             write_pdb_form(xyz, pdb, out, settings);
         else
-            write_listing(xyz, pdb, out, settings);
+            write_listing(xyz, pdb, out, settings, line.label);
     } catch (const run_failure& failure) {
         // Told here, while the PDB reader still holds the line it may show.
         report.tell(failure);

@@ -203,6 +203,42 @@ TEST(parse_command_line, reads_the_output_format)
     }
 }
 
+TEST(parse_command_line, reads_the_label)
+{
+    struct label_case {
+        std::vector<std::string> arguments;
+        std::string outcome;
+        std::string fields;  // what the label is when the run goes on
+    };
+    const label_case cases[] = {
+        {{"mol", "out"}, "run", "name.res.seq.chain"},
+        {{"--label", "name.index", "mol", "out"}, "run", "name.index"},
+        {{"mol", "--label=serial", "out"}, "run", "serial"},
+        // The last one given counts; it is not a name too many.
+        {{"--label", "serial", "--label", "name_index", "mol", "out"}, "run", "name_index"},
+        // A label may start with '-', as a file name given to -o may.
+        {{"--label", "-index-", "mol", "out"}, "run", "-index-"},
+        {{"--label", "name.atom", "mol", "out"}, "Error: unknown label field 'atom' (try 'xyzlabel --help')\n",
+         ""},
+        {{"--label=", "mol", "out"}, "Error: the label '' names no field (try 'xyzlabel --help')\n", ""},
+        {{"mol", "out", "--label"}, "Error: option '--label' needs fields (try 'xyzlabel --help')\n", ""},
+        // Told after the names are checked, as an unknown format is.
+        {{"-x", "-", "-p", "-", "--label", "bogus"},
+         "Error: the XYZ and PDB files cannot both be read from standard input\n", ""},
+    };
+    for (const label_case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const command_line line = parse_command_line(c.arguments);
+        EXPECT_EQ(outcome_of(line), c.outcome);
+        if (line.error.empty()) {
+            label_format expected;
+            ASSERT_EQ(read_label_format(c.fields, expected), "");
+            EXPECT_EQ(line.label, expected);
+            EXPECT_EQ(line.names, (std::vector<std::string>{"mol", "out"}));
+        }
+    }
+}
+
 TEST(help_text, shows_every_form_and_every_option_within_80_columns)
 {
     const std::string help = help_text();
@@ -213,16 +249,28 @@ TEST(help_text, shows_every_form_and_every_option_within_80_columns)
         EXPECT_NE(help.find(option.meaning), std::string::npos) << option.long_name;
     }
     for (const name_option_entry& option : name_option_table) {
-        EXPECT_NE(help.find(std::string(option.short_name) + ", " + std::string(option.long_name) + " " +
-                            std::string(option.value_name)),
-                  std::string::npos)
-            << option.long_name;
+        // A long option alone stands where the others' long forms stand.
+        const std::string names = option.short_name.empty() ? "    " + std::string(option.long_name)
+                                                            : std::string(option.short_name) + ", " +
+                                                                  std::string(option.long_name);
+        EXPECT_NE(help.find(names + " " + std::string(option.value_name)), std::string::npos) << option.long_name;
         EXPECT_NE(help.find(option.meaning), std::string::npos) << option.long_name;
     }
     // What a label looks like, trajectories, compressed files, and, last,
     // where to read more on this system.
     for (const char* text : {"N.MET.1.A", "trajectory", "gzip", ".gz"})
         EXPECT_NE(help.find(text), std::string::npos) << text;
+    // Every field --label takes, as a word of its own.
+    const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (const label_field_name& field : label_field_names) {
+        bool found = false;
+        for (std::size_t at = help.find(field.name); at != std::string::npos && !found;
+             at = help.find(field.name, at + 1)) {
+            const std::size_t end = at + field.name.size();
+            found = (at == 0 || !is_letter(help[at - 1])) && (end == help.size() || !is_letter(help[end]));
+        }
+        EXPECT_TRUE(found) << field.name;
+    }
     const std::string more = "More: " + std::string(documentation_hint()) + "\n";
     ASSERT_FALSE(documentation_hint().empty());
     EXPECT_EQ(help.substr(help.size() - std::min(help.size(), more.size())), more);

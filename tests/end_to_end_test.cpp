@@ -623,6 +623,94 @@ INSTANTIATE_TEST_SUITE_P(
         argument_case{"a format name in capitals", {"-f", "PDB", "-x", "opt.xyz", "-p", "mol.pdb", "opt.pdb"},
                       entry, "", "", false, "", 0, "opt.pdb", entry_written}));
 
+// --- Labels of other fields (--label) -----------------------------------------
+
+// A water as Open Babel writes one with hydrogens added: both named H.
+const std::string water_pdb = "HETATM    1  O   HOH A   1       0.000   0.000   0.117  1.00  0.00           O\n"
+                              "HETATM    2  H   HOH A   1       0.000   0.757  -0.469  1.00  0.00           H\n"
+                              "HETATM    3  H   HOH A   1       0.000  -0.757  -0.469  1.00  0.00           H\n";
+const std::string water_xyz = "3\nwater\n"
+                              "O             0.000000    0.000000    0.117300\n"
+                              "H             0.000000    0.757200   -0.469200\n"
+                              "H             0.000000   -0.757200   -0.469200\n";
+const std::vector<std::pair<std::string, std::string>> water = {{"w.xyz", water_xyz}, {"w.pdb", water_pdb}};
+
+// The water's listing with the labels given, in order.
+std::string water_listing(const std::vector<std::string>& labels)
+{
+    const std::vector<std::string> lines = lines_of(water_xyz);
+    std::string text = "3\nwater\n";
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        std::string field = labels[i];
+        field.resize(std::max<std::size_t>(field.size(), 19), ' ');
+        text += field + " " + lines[i + 2].substr(10) + "\n";
+    }
+    return text;
+}
+
+// The listing of the layouts with each label replaced by the atom's number,
+// left-justified in the label's place: a label that fits its field leaves
+// the coordinates where the default label leaves them.
+std::string numbered(const std::string& listing_text)
+{
+    std::string text;
+    int index = 0;
+    for (const std::string& line : lines_of(listing_text)) {
+        if (++index > 2) {
+            const std::string number = std::to_string(index - 2);
+            text += number + std::string(line.find_first_of(" \t") - number.size(), ' ') +
+                    line.substr(line.find_first_of(" \t"));
+        } else {
+            text += line;
+        }
+        text += "\n";
+    }
+    if (listing_text.back() != '\n')
+        text.pop_back();
+    return text;
+}
+
+const std::string the_record_with_every_field =
+    "ATOM  100000  CB AASN B  52A     11.104  13.207   2.100  0.50 20.00      PROB C\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    labels, argument_table,
+    ::testing::Values(
+        argument_case{"hydrogens told apart by their number in the frame", {"--label", "name.index", "w", "w.lab"},
+                      water, "", "", false, "", 0, "w.lab", water_listing({"O.1", "H.2", "H.3"})},
+        argument_case{"by their serial, the = form", {"--label=res:serial", "w", "w.lab"}, water, "", "", false, "", 0,
+                      "w.lab", water_listing({"HOH:1", "HOH:2", "HOH:3"})},
+        argument_case{"the default, named", {"--label", "name.res.seq.chain", "mol", "mol.lab"}, molecule, "", "",
+                      false, "", 0, "mol.lab", listing},
+        argument_case{"every field of a shifted record",
+                      {"--label", "name res seq chain serial index element icode segment altloc", "-x", "one.xyz",
+                       "-p", "one.pdb", "-"},
+                      {{"one.xyz", "1\none\nC             11.104   13.207    2.100\n"},
+                       {"one.pdb", the_record_with_every_field}},
+                      "", "1\none\nCB ASN 52A B 100000 1 C A PROB A     11.104   13.207    2.100\n", false, "", 0, "-",
+                      std::nullopt},
+        argument_case{"every frame numbered from 1", {"--label", "index", "mol", "-"},
+                      {{"mol.xyz", two_frames}, {"mol.pdb", pdb_text}}, "", numbered(listing) + numbered(listing),
+                      false, "", 0, "-", std::nullopt},
+        argument_case{"the columns of every layout kept", {"--label", "index", "l", "l.lab"},
+                      {{"l.xyz", layouts_xyz}, {"l.pdb", layouts_pdb}}, "", "", false, "", 0, "l.lab",
+                      numbered(layouts_listing)},
+        argument_case{"--segment-as-chain gives the chain field the segment",
+                      {"--segment-as-chain", "--label", "chain/seq", "-x", "s.xyz", "-p", "s.pdb", "-"},
+                      {{"s.xyz", "1\nsegment\nN             11.104   13.207    2.100\n"},
+                       {"s.pdb", "ATOM      1  N   MET     1      11.104  13.207   2.100  1.00 20.00      PROA N\n"}},
+                      "", "1\nsegment\nPROA/1                  11.104   13.207    2.100\n", false, "", 0, "-",
+                      std::nullopt},
+        argument_case{"the PDB format writes no label", {"--label", "serial", "-f", "pdb", "-x", "mol.xyz", "-p",
+                      "mol.pdb", "mol.out"}, molecule, "", "", false, "", 0, "mol.out", pdb_text},
+        // Refused before any file is opened: the inputs are missing.
+        argument_case{"an unknown field", {"--label", "name.atom", "none", "out"}, {}, "", "", false,
+                      "Error: unknown label field 'atom' (try 'xyzlabel --help')\n", 1, "out", std::nullopt},
+        argument_case{"a label of no field", {"--label", "--", "none", "out"}, {}, "", "", false,
+                      "Error: the label '--' names no field (try 'xyzlabel --help')\n", 1, "out", std::nullopt},
+        argument_case{"--label at the end", {"none", "out", "--label"}, {}, "", "", false,
+                      "Error: option '--label' needs fields (try 'xyzlabel --help')\n", 1, "out", std::nullopt}));
+
 // An XYZ file on standard input that can be read again (a file) is looked
 // ahead in as by name; from a pipe its frames cannot be counted before they
 // are written, and one frame is one model.

@@ -272,6 +272,16 @@ EXAMPLE
     [ "$(cat "$scratch/example.out")" = 10,11,12,13,14,15,16 ] &&
         grep -qF '`10,11,12,13,14,15,16`' "$source_dir/README.md" ||
         fail "the atoms of serine 3 are not those the README shows: $(cat "$scratch/example.out")"
+    # The same numbers in the labels themselves (--label ... index).
+    run_example "README.md page" <<'EXAMPLE'
+xyzlabel --label name.res.seq.chain/index tripeptide numbered.lab
+grep '\.SER\.3\.' numbered.lab
+EXAMPLE
+    serine=$(cut -d' ' -f1 "$scratch/example.out" | paste -sd' ' -)
+    [ "${serine%% *}" = N.SER.3.A/10 ] && [ "${serine##* }" = OXT.SER.3.A/16 ] &&
+        [ "$(wc -l < "$scratch/example.out")" -eq 7 ] &&
+        grep -qF '`N.SER.3.A/10`' "$source_dir/README.md" && grep -qF '`OXT.SER.3.A/16`' "$source_dir/README.md" ||
+        fail "the numbered labels of serine 3 are not those the README shows: $serine"
     # An MD engine's trajectory, one atom followed through its frames.
     run_example README.md <<'EXAMPLE'
 examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
@@ -319,6 +329,10 @@ obabel 1abc.pdb -oxyz -O 1abc.xyz
 xyzlabel 1abc 1abc.lab'
     obabel_pipe='obabel 1abc.pdb -oxyz | xyzlabel -x - -p 1abc.pdb -o 1abc.lab
 xyzlabel 1abc - | head -n 4'
+    obabel_hydrogens='obabel 1abc.pdb -h -opdb -O 1abc-h.pdb
+obabel 1abc-h.pdb -oxyz -O 1abc-h.xyz
+xyzlabel --label name.res.seq.chain-serial 1abc-h 1abc-h.lab
+grep '"'"'^H\.GLY\.1\.A-'"'"' 1abc-h.lab'
     if command -v obabel > /dev/null 2>&1; then
         run_example README.md <<<"$obabel_entry"
         tail -n +3 "$docs/examples/assembly.lab" > "$scratch/assembly-atoms.lab"
@@ -330,9 +344,18 @@ xyzlabel 1abc - | head -n 4'
             fail "the listing through a pipe differs from the one from the file"
         head -n 4 "$scratch/1abc-from-file.lab" | cmp -s - "$scratch/example.out" ||
             fail "the listing on standard output does not start as the file: $(cat "$scratch/example.out")"
+        # The hydrogens Open Babel adds, all named H, each with a label of
+        # its own; the first two as docs/formats.md shows them.
+        run_example README.md <<<"$obabel_hydrogens"
+        hydrogens=$(cut -d' ' -f1 "$scratch/example.out")
+        [ "$(wc -l <<<"$hydrogens")" -gt 1 ] && [ "$(sort -u <<<"$hydrogens" | wc -l)" -eq "$(wc -l <<<"$hydrogens")" ] ||
+            fail "the hydrogens added by Open Babel do not get labels of their own: $hydrogens"
+        head -n 2 "$scratch/example.out" > "$scratch/hydrogens"
+        shown_in docs/formats.md "$scratch/hydrogens"
     else
         skip_example README.md "obabel is not installed (Debian package openbabel)" <<<"$obabel_entry"
         skip_example "README.md page" "obabel is not installed (Debian package openbabel)" <<<"$obabel_pipe"
+        skip_example README.md "obabel is not installed (Debian package openbabel)" <<<"$obabel_hydrogens"
     fi
 
     # Every command of the program that the README or docs/formats.md shows

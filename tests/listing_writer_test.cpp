@@ -1,13 +1,17 @@
+#include "label_format.h"
 #include "line_reader.h"
 #include "listing_writer.h"
+#include "merge_loop.h"
 #include "native_line_ends.h"
 #include "output_writer.h"
 #include "padded_line.h"
 #include "pdb_record_reader.h"
+#include "run_failure.h"
 #include "xyz_line_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -262,6 +266,147 @@ TEST(write_atom_line, fields_copied_as_blocks_give_the_composed_label)
             }
         }
     }
+}
+
+// --- Labels of other fields (--label) -----------------------------------------
+
+// The listing of `xyz_text` and `pdb_text` with the label `fields`, the
+// element check left out (the records' elements are not the point here),
+// read and written in blocks of `block_size` bytes; or the message.
+std::string labelled(const std::string& fields, const std::string& xyz_text, const std::string& pdb_text,
+                     std::size_t block_size = 4096)
+{
+    label_format format;
+    const std::string message = read_label_format(fields, format);
+    if (!message.empty())
+        return message;
+    string_source xyz_source(xyz_text), pdb_source(pdb_text);
+    line_reader xyz(xyz_source, block_size), pdb(pdb_source, block_size);
+    string_sink sink;
+    output_writer out(sink, block_size, line_end::lf);
+    merge_settings settings{"mol.xyz", "mol.pdb"};
+    settings.check_elements = false;
+    try {
+        write_listing(xyz, pdb, out, settings, format);
+    } catch (const run_failure& failure) {
+        return failure.message();
+    }
+    out.flush();
+    return sink.text;
+}
+
+struct label_case {
+    const char* what;
+    std::string fields;
+    std::string record;  // the PDB file: the atom record, maybe after other lines
+    std::string label;   // the label written for it
+};
+
+std::ostream& operator<<(std::ostream& os, const label_case& c) { return os << c.what; }
+
+class label_table : public ::testing::TestWithParam<label_case> {};
+
+// One atom, its XYZ line's element padded to ten columns: the label filled
+// to 19 columns, or written whole when longer, then a blank and the
+// coordinates. With small blocks the label goes through the writer's
+// ordinary writes, which give the same.
+TEST_P(label_table, writes_the_fields_named_with_the_text_between_them)
+{
+    const label_case& c = GetParam();
+    const std::string xyz_text = "1\ntitle\nC         1.0 2.0 3.0\n";
+    std::string field = c.label;
+    field.resize(std::max(field.size(), label_field_width), ' ');
+    const std::string expected = "1\ntitle\n" + field + " 1.0 2.0 3.0\n";
+    EXPECT_EQ(labelled(c.fields, xyz_text, c.record), expected);
+    EXPECT_EQ(labelled(c.fields, xyz_text, c.record, 8), expected);
+}
+
+const std::string plain_record = "ATOM     17  CB  SER A   3      11.104  13.207   2.100  1.00 20.00      PROA C\n";
+const std::string rich_record =
+    "ATOM    203  CB AASN B  52A     11.104  13.207   2.100  0.50 20.00      PROB C\n";
+// Open Babel gives serials past 99,999 six digits, and every later column
+// one to the right.
+const std::string shifted_record =
+    "ATOM  100000  OH2BTIP X1553C      7.196  13.207   2.100  1.00 20.00      WT1 O\n";
+const std::string token_record = "ATOM 42 H1 HOH W 7 1.0 2.0 3.0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    fields, label_table,
+    ::testing::Values(
+        label_case{"the default, named", "name.res.seq.chain", plain_record, "CB.SER.3.A"},
+        label_case{"the default in capitals", "NAME.RES.SEQ.CHAIN", plain_record, "CB.SER.3.A"},
+        label_case{"name", "name", rich_record, "CB"},
+        label_case{"res", "res", rich_record, "ASN"},
+        label_case{"seq keeps the insertion code, as the default label does", "seq", rich_record, "52A"},
+        label_case{"chain", "chain", rich_record, "B"},
+        label_case{"serial", "serial", rich_record, "203"},
+        label_case{"index", "index", rich_record, "1"},
+        label_case{"element", "element", rich_record, "C"},
+        label_case{"icode", "icode", rich_record, "A"},
+        label_case{"segment", "segment", rich_record, "PROB"},
+        label_case{"altloc", "altloc", rich_record, "A"},
+        label_case{"empty fields keep the text around them", "name|altloc|icode|", plain_record, "CB|||"},
+        label_case{"text before, between and after, blanks included", "<serial> name-index.", plain_record,
+                   "<17> CB-1."},
+        label_case{"a field twice", "name/name", plain_record, "CB/CB"},
+        // Columns 12 on moved one to the right; the serial is its six digits.
+        label_case{"a shifted record", "serial.name.altloc.res.chain.seq.icode.segment.element", shifted_record,
+                   "100000.OH2.B.TIP.X.1553C.C.WT1.O"},
+        // Tokens give the four fields of the default label and the serial.
+        label_case{"a record read as tokens", "serial:name.res.seq.chain:element:icode:segment:altloc",
+                   token_record, "42:H1.HOH.7.W::::"},
+        // The mark moved every column, the serial's too.
+        label_case{"the first record after a byte order mark", "serial/altloc/icode/segment",
+                   "\xef\xbb\xbf" + rich_record, "203/A/A/PROB"},
+        label_case{"the first record after a byte order mark, read as tokens", "serial.name",
+                   "\xef\xbb\xbf ATOM 5 N MET A 1\n", "5.N"},
+        label_case{"records before the atom", "serial", "HEADER    PEPTIDE\nREMARK   1\n" + plain_record, "17"},
+        // Older entries keep a line number in columns 73-80: " 1" in 77-78
+        // is no element.
+        label_case{"element columns that name no element", "name:element",
+                   "ATOM     17  CB  SER A   3      11.104  13.207   2.100  1.00 20.00      1HPV 186\n", "CB:"},
+        label_case{"element columns missing", "name:element",
+                   "ATOM     17  CB  SER A   3      11.104  13.207   2.100\n", "CB:"},
+        label_case{"a label of 19 bytes fills its field", "name.res.seq.chain.serial......", plain_record,
+                   "CB.SER.3.A.17......"},
+        label_case{"a longer label is written whole", "name.res.seq.chain.serial.segment", plain_record,
+                   "CB.SER.3.A.17.PROA"},
+        label_case{"a long label, longer than the blocks", "name.res.seq.chain.serial.segment.element.index",
+                   rich_record, "CB.ASN.52A.B.203.PROB.C.1"},
+        label_case{"the longest fields, each five times", "name.name.name.name.name.seq.seq.seq.seq.seq",
+                   "ATOM 1 " + std::string(99, 'n') + " R C " + std::string(99, '9') + "\n",
+                   std::string(99, 'n') + "." + std::string(99, 'n') + "." + std::string(99, 'n') + "." +
+                       std::string(99, 'n') + "." + std::string(99, 'n') + "." + std::string(99, '9') + "." +
+                       std::string(99, '9') + "." + std::string(99, '9') + "." + std::string(99, '9') + "." +
+                       std::string(99, '9')},
+        label_case{"--segment-as-chain is not asked: the chain stays blank", "chain|segment",
+                   "ATOM      1  N   MET     1      11.104  13.207   2.100  1.00 20.00      PROA N\n", "|PROA"}));
+
+// The atom's number counts the lines written, from 1 in each frame: a line
+// that carries no coordinates drops its pair and takes no number.
+TEST(custom_label_writer, numbers_the_atoms_of_each_frame_from_1)
+{
+    const std::string pdb_text = "ATOM 1 H MOL A 1\nATOM 2 H MOL A 1\nATOM 3 O MOL A 1\n";
+    const std::string frame_1 = "3\nstep 1\nH         0.0 0.0 0.0\nshort\nO         2.0 0.0 0.0\n";
+    const std::string frame_2 = "3\nstep 2\nH         0.1 0.0 0.0\nH         1.1 0.0 0.0\nO         2.1 0.0 0.0\n";
+    EXPECT_EQ(labelled("name-index/serial", frame_1 + frame_2, pdb_text),
+              "3\nstep 1\n"
+              "H-1/1               0.0 0.0 0.0\n"
+              "O-2/3               2.0 0.0 0.0\n"
+              "3\nstep 2\n"
+              "H-1/1               0.1 0.0 0.0\n"
+              "H-2/2               1.1 0.0 0.0\n"
+              "O-3/3               2.1 0.0 0.0\n");
+}
+
+// The label field follows the coordinates where they start before column
+// 11, as for the default label, and the merge's messages are the same.
+TEST(custom_label_writer, keeps_the_columns_and_the_messages_of_the_default_label)
+{
+    EXPECT_EQ(labelled("index", "2\nt\nH 0 0 0\nO        -12.5 1 1\n", "ATOM 1 H W A 1\nATOM 2 O W A 1\n"),
+              "2\nt\n1" + std::string(11, ' ') + "0 0 0\n2" + std::string(18, ' ') + "-12.5 1 1\n");
+    EXPECT_EQ(labelled("serial", "2\nt\nH 0 0 0\nH 1 1 1\n", "ATOM 1 H W A 1\nEND\n"),
+              "Error: 'mol.pdb' ends before line 4 of 'mol.xyz'\n");
 }
 
 }  // namespace

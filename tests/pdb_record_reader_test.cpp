@@ -366,6 +366,61 @@ TEST(read_pdb_line, tells_where_the_coordinates_start)
     }
 }
 
+// The serial, the alternate location and the insertion code, which only a
+// label of those fields asks for: of every kind of atom record, each a view
+// into the line.
+TEST(read_pdb_line, gives_the_serial_alternate_location_and_insertion_code)
+{
+    struct column_case {
+        const char* what;
+        std::string line;
+        std::string serial;
+        std::string altloc;
+        std::string icode;
+    };
+    const column_case cases[] = {
+        {"a fixed-column record", "ATOM      1  N   MET A   1      11.104  13.207   2.100  1.00 20.00           N\n",
+         "1", "", ""},
+        {"an alternate location and an insertion code",
+         "ATOM    203  CB AASN B  52A      1.000   2.000   3.000  0.50 20.00           C\n", "203", "A", "A"},
+        {"a five-digit serial next to HETATM", "HETATM10000  O   HOH A 301       1.000   2.000   3.000\n", "10000",
+         "", ""},
+        {"a hybrid-36 serial and residue number", "ATOM  A0000  CA  GLY AA000       1.000   2.000   3.000\n",
+         "A0000", "", ""},
+        // Columns 7-12: the sixth digit stands where a blank stands in
+        // other records, and the columns after it are not moved.
+        {"a six-digit serial that keeps the columns", "ATOM  123456 N  BMET A   1B     11.104  13.207   2.100\n",
+         "123456", "B", "B"},
+        {"a six-digit serial: every later column moved",
+         "ATOM  100000  OH2BTIP X1553C      7.196  13.207   2.100  1.00 20.00       PRB O\n", "100000", "B", "C"},
+        {"a seven-digit serial: moved by two",
+         "HETATM1000000 CL  CCL      1D     11.104  13.207   2.100  1.00 20.00      I1  CL\n", "1000000", "C",
+         "D"},
+        {"a coordinate without a leading zero", "ATOM      2  CA ALYS I  26        .800   2.000   3.000\n", "2", "A",
+         ""},
+        {"read as tokens", "ATOM 7 N MET A 1 11.104 13.207 2.100\n", "7", "", ""},
+        {"read as tokens, blanks and tabs before", " \tHETATM\t42 N MET A 1\n", "42", "", ""},
+        {"read as tokens, a signed serial", "ATOM -5 N MET A 1\n", "-5", "", ""},
+        {"read as tokens, a serial that runs into the atom name", "ATOM 12ABC MET A 1\n", "12", "", ""},
+        {"read as tokens without a chain", "ATOM 9 N MET 7 -1.500 2.000 3.000\n", "9", "", ""},
+        // Columns 17 and 27 of a line read as tokens are no fields of it.
+        {"read as tokens, letters in columns 17 and 27", "ATOM 1 N MET A 1 xxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n", "1",
+         "", ""},
+    };
+    for (const column_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pdb_atom_fields fields;
+        ASSERT_EQ(read_pdb_line(c.line, fields), pdb_line_kind::atom);
+        const std::string_view line = c.line;
+        for (const auto& [field, expected] : {std::pair{serial_number(line, fields), c.serial},
+                                              std::pair{alternate_location(line, fields), c.altloc},
+                                              std::pair{insertion_code(line, fields), c.icode}}) {
+            EXPECT_EQ(field, expected);
+            EXPECT_TRUE(field.data() >= line.data() && field.data() + field.size() <= line.data() + line.size());
+        }
+    }
+}
+
 template <typename Read>
 scanned read_columns(Read read, const std::string& line)
 {
