@@ -3,8 +3,11 @@
 #include "messages.h"
 #include "platform.h"
 #include "run_failure.h"
+#include "worker_thread.h"
 
 #include <algorithm>
+#include <system_error>
+#include <utility>
 
 namespace xyzlabel {
 
@@ -41,15 +44,19 @@ constexpr std::size_t translation_slack = 16;
 
 }  // namespace
 
-output_writer::output_writer(byte_sink& sink, std::size_t buffer_size, line_end ending)
-    : sink_(sink),
-      buffer_(new char[std::max<std::size_t>(buffer_size, 2)]),
-      capacity_(std::max<std::size_t>(buffer_size, 2)),
-      ending_(ending)
+output_writer::output_writer(byte_sink& sink, std::size_t buffer_size, line_end ending, sending how)
+    : sink_(sink), capacity_(std::max<std::size_t>(buffer_size, 2)), ending_(ending), how_(how)
 {
+    const std::size_t buffers = how_ == sending::behind ? 2 : 1;
+    const std::size_t translation = ending_ == line_end::crlf ? 2 * capacity_ + translation_slack : 0;
+    storage_.reset(new char[buffers * capacity_ + translation]);
+    buffer_ = storage_.get();
+    spare_ = how_ == sending::behind ? buffer_ + capacity_ : nullptr;
     if (ending_ == line_end::crlf)
-        translated_.reset(new char[2 * capacity_ + translation_slack]);
+        translated_ = buffer_ + buffers * capacity_;
 }
+
+output_writer::~output_writer() = default;
 
 void output_writer::write_slow(std::string_view text)
 {
@@ -59,7 +66,7 @@ void output_writer::write_slow(std::string_view text)
         return;
     }
     make_room(text.size());
-    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    std::memcpy(buffer_ + used_, text.data(), text.size());
     used_ += text.size();
 }
 
@@ -68,7 +75,7 @@ char* output_writer::reserve_slow(std::size_t size)
     if (size > capacity_)
         return nullptr;
     make_room(size);
-    return buffer_.get() + used_;
+    return buffer_ + used_;
 }
 
 void output_writer::make_room(std::size_t size)
@@ -79,25 +86,85 @@ void output_writer::make_room(std::size_t size)
     // the system take the pages they share twice (docs/design.md). With
     // CR LF line ends the bytes written are not the bytes buffered, so the
     // buffer goes out whole.
-    const std::size_t whole_pages = used_ / page_size * page_size;
-    if (ending_ == line_end::lf && whole_pages > 0 && used_ - whole_pages + size <= capacity_) {
-        emit(buffer_.get(), whole_pages);
-        used_ -= whole_pages;
-        std::memmove(buffer_.get(), buffer_.get() + whole_pages, used_);
+    const std::size_t front = ending_ == line_end::lf ? used_ / page_size * page_size : used_;
+    if (front > 0 && used_ - front + size <= capacity_) {
+        send_front(front);
         return;
     }
     flush();
+}
+
+void output_writer::send_front(std::size_t size)
+{
+    if (how_ == sending::behind && !sender_)
+        start_sender();
+    if (!sender_) {
+        emit(buffer_, size);
+        used_ -= size;
+        std::memmove(buffer_, buffer_ + size, used_);
+        return;
+    }
+    wait_for_sender();
+    if (failed_) {
+        used_ = 0;
+        return;
+    }
+    used_ -= size;
+    std::memcpy(spare_, buffer_ + size, used_);
+    sending_ = buffer_;
+    sending_size_ = size;
+    sender_->hand_over();
+    std::swap(buffer_, spare_);
+}
+
+void output_writer::start_sender()
+{
+    try {
+        sender_ = std::make_unique<worker_thread>([this] { send(sending_, sending_size_); });
+    } catch (const std::system_error&) {
+        // Without a thread, every buffer is sent in turn. (A lack of memory
+        // is not passed over: the run ends at the first, as
+        // memory_reserve.h says.)
+        how_ = sending::in_turn;
+    }
+}
+
+void output_writer::wait_for_sender()
+{
+    if (!sender_)
+        return;
+    try {
+        sender_->wait();
+    } catch (...) {
+        failed_ = true;
+        used_ = 0;
+        throw;
+    }
 }
 
 void output_writer::write_blanks(std::size_t count)
 {
     while (count > 0) {
         if (used_ == capacity_)
-            flush();
+            make_room(1);
         const std::size_t run = std::min(count, capacity_ - used_);
-        std::memset(buffer_.get() + used_, ' ', run);
+        std::memset(buffer_ + used_, ' ', run);
         used_ += run;
         count -= run;
+    }
+}
+
+void output_writer::send(const char* data, std::size_t size)
+{
+    if (ending_ == line_end::lf) {
+        sink_.write_all(data, size);
+        return;
+    }
+    while (size > 0) {
+        const std::size_t piece = std::min(size, capacity_);
+        sink_.write_all(translated_, copy_with_crlf(translated_, data, piece));
+        data += piece;
+        size -= piece;
     }
 }
 
@@ -108,16 +175,7 @@ void output_writer::emit(const char* data, std::size_t size)
     if (failed_)
         return;
     try {
-        if (ending_ == line_end::lf) {
-            sink_.write_all(data, size);
-            return;
-        }
-        while (size > 0) {
-            const std::size_t piece = std::min(size, capacity_);
-            sink_.write_all(translated_.get(), copy_with_crlf(translated_.get(), data, piece));
-            data += piece;
-            size -= piece;
-        }
+        send(data, size);
     } catch (...) {
         failed_ = true;
         used_ = 0;
@@ -127,10 +185,11 @@ void output_writer::emit(const char* data, std::size_t size)
 
 void output_writer::flush()
 {
+    wait_for_sender();
     const std::size_t used = used_;
     used_ = 0;
     if (used > 0)
-        emit(buffer_.get(), used);
+        emit(buffer_, used);
 }
 
 void output_writer::close()

@@ -12,6 +12,8 @@
 
 namespace xyzlabel {
 
+class worker_thread;
+
 // Where an output writer puts its bytes: one call per full buffer.
 class byte_sink {
 public:
@@ -137,6 +139,12 @@ inline std::size_t copy_with_crlf(char* out, const char* in, std::size_t size)
     return static_cast<std::size_t>(out - start) + copy_with_crlf_bytewise(out, p, static_cast<std::size_t>(end - p));
 }
 
+// How full buffers reach the sink: each in turn, on the thread that fills
+// them; or, once the output is past its first buffer, on a second thread
+// while the next buffer is filled (and in turn where no thread can be
+// started).
+enum class sending { in_turn, behind };
+
 // Buffers the output and hands it to its sink in large blocks, of whole
 // pages where the line end is LF. Every write is checked: a sink that fails
 // throws, so no output is lost quietly. After a failed send the writer hands
@@ -146,15 +154,25 @@ inline std::size_t copy_with_crlf(char* out, const char* in, std::size_t size)
 // Everything is written to the buffer with LF line ends, whatever the line
 // end; where it is CR LF, each block is translated on its way to the sink,
 // so that the per-line paths are the same for both.
+//
+// Sending behind, the writer fills one buffer while the other is sent, so
+// that the system's copying of the output and the work that makes it go on
+// at the same time. The fault of a send made behind is thrown where the
+// writer next waits for the send: when it hands the next buffer over, or
+// at flush() or close(). The bytes written after the failed buffer are then
+// dropped, as they are after a send that failed in turn.
 class output_writer {
 public:
     explicit output_writer(byte_sink& sink, std::size_t buffer_size = std::size_t{1} << 17,
-                           line_end ending = native_line_end);
+                           line_end ending = native_line_end, sending how = sending::behind);
+    ~output_writer();
+    output_writer(const output_writer&) = delete;
+    output_writer& operator=(const output_writer&) = delete;
 
     void write(std::string_view text)
     {
         if (text.size() <= capacity_ - used_) {
-            std::memcpy(buffer_.get() + used_, text.data(), text.size());
+            std::memcpy(buffer_ + used_, text.data(), text.size());
             used_ += text.size();
         } else {
             write_slow(text);
@@ -169,16 +187,17 @@ public:
     char* reserve(std::size_t size)
     {
         if (size <= capacity_ - used_)
-            return buffer_.get() + used_;
+            return buffer_ + used_;
         return reserve_slow(size);
     }
-    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
 
-    // Hands everything buffered to the sink; nothing once a send has failed.
+    // Hands everything buffered to the sink and waits until it is sent;
+    // nothing once a send has failed.
     void flush();
     // Flushes, then ends the output.
     void close();
-    // True once a send to the sink has failed.
+    // True once a failed send has been thrown.
     bool failed() const { return failed_; }
 
 private:
@@ -186,20 +205,38 @@ private:
     char* reserve_slow(std::size_t size);
     // Hands buffered bytes to the sink until `size` more fit.
     void make_room(std::size_t size);
+    // Hands the first `size` bytes of the buffer to the sink, in turn or
+    // behind; the rest stays for the next write.
+    void send_front(std::size_t size);
     static constexpr std::size_t page_size = 4096;
-    // Hands bytes to the sink, translating their line feeds where the line
-    // end is CR LF.
+    // Hands bytes to the sink in turn; nothing once a send has failed.
     void emit(const char* data, std::size_t size);
+    // Hands bytes to the sink, translating their line feeds where the line
+    // end is CR LF: what a send does, in turn or behind.
+    void send(const char* data, std::size_t size);
+    void start_sender();
+    // Waits for the send behind, if any, and throws its fault.
+    void wait_for_sender();
 
     byte_sink& sink_;
-    std::unique_ptr<char[]> buffer_;
     std::size_t capacity_;
-    std::size_t used_ = 0;
     line_end ending_;
+    sending how_;
+    // The buffers, and the room where CR LF line ends are made, in one
+    // allocation.
+    std::unique_ptr<char[]> storage_;
+    char* buffer_;  // the buffer being filled
+    char* spare_;   // the other, sent behind or free; only when sending behind
+    std::size_t used_ = 0;
     bool failed_ = false;
     // Where CR LF line ends are made: room for a whole buffer's worth with
     // every byte a line feed. Only in CR LF mode.
-    std::unique_ptr<char[]> translated_;
+    char* translated_ = nullptr;
+    // What the second thread sends when it is handed a buffer.
+    const char* sending_ = nullptr;
+    std::size_t sending_size_ = 0;
+    // Last, so that it is stopped first: it sends from the buffers.
+    std::unique_ptr<worker_thread> sender_;
 };
 
 }  // namespace xyzlabel
