@@ -69,6 +69,16 @@ std::string coordinate_too_wide(std::string_view xyz_name, std::int64_t xyz_line
 std::string neither_atom_nor_count_line(std::string_view xyz_name, std::int64_t xyz_line_number);
 std::string changed_while_read(std::string_view name);
 
+// The extended XYZ format (-f extxyz).
+std::string extxyz_needs_count_line(std::string_view xyz_name);
+// `properties`: the Properties value as written in the title.
+std::string extxyz_columns_not_usable(std::string_view xyz_name, std::int64_t xyz_line_number,
+                                      std::string_view properties);
+std::string extxyz_label_column_given(std::string_view xyz_name, std::int64_t xyz_line_number,
+                                      std::string_view column);
+std::string extxyz_values_not_columns(std::string_view xyz_name, std::int64_t xyz_line_number, std::uint64_t values,
+                                      std::uint64_t columns);
+
 }  // namespace xyzlabel::messages
 
 #endif

@@ -1,0 +1,182 @@
+#include "extxyz_writer.h"
+
+#include "extxyz_comment.h"
+#include "merge_loop.h"
+#include "messages.h"
+#include "pdb_records.h"
+#include "run_failure.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace xyzlabel {
+
+namespace {
+
+// A field of the label as a column: its bytes, or extxyz_empty_field for
+// none, and white space within it written as extxyz_blank_in_field.
+void write_label_field(output_writer& out, std::string_view field)
+{
+    if (field.empty()) {
+        out.write(std::string_view(&extxyz_empty_field, 1));
+        return;
+    }
+    for (std::size_t at = 0; at < field.size();) {
+        std::size_t end = at;
+        while (end < field.size() && !simd::is_white_space(field[end]))
+            ++end;
+        out.write(field.substr(at, end - at));
+        if (end < field.size()) {
+            out.write(std::string_view(&extxyz_blank_in_field, 1));
+            ++end;
+        }
+        at = end;
+    }
+}
+
+// The white space within a field shorter than 16 bytes, which is read as 16.
+inline std::uint32_t white_space_within(std::string_view field)
+{
+    return simd::white_space<16>(field.data()) & ((std::uint32_t{1} << field.size()) - 1);
+}
+
+// The blocks of the fast path: the species with its blanks, the values, and
+// each label field, copied as whole blocks and cut back.
+constexpr std::size_t species_block = 16;
+constexpr std::size_t values_block = 64;
+constexpr std::size_t field_block = 16;
+// What the fast path touches past the start of a line: the species block,
+// the values block, a blank, and for each field its block and the block of
+// blanks after it (each field moving the next on by at most a block).
+constexpr std::size_t touched = species_block + values_block + 1 + 4 * field_block + field_block + 1;
+
+// An empty field's column, as a block of the fast path.
+constexpr char empty_field_block[field_block] = {extxyz_empty_field};
+
+}  // namespace
+
+std::string extxyz_properties(std::string_view further)
+{
+    std::string properties = "species:S:1:pos:R:3";
+    properties += further;
+    for (const std::string_view name : extxyz_label_columns) {
+        properties += ':';
+        properties += name;
+        properties += ":S:1";
+    }
+    return properties;
+}
+
+void write_extxyz_atom_line(output_writer& out, std::string_view species, std::size_t species_columns,
+                            std::string_view values, const pdb_atom_fields& fields)
+{
+    const bool line_feed = !values.empty() && values.back() == '\n';
+    const std::string_view body = values.substr(0, values.size() - (line_feed ? 1 : 0));
+    const std::string_view parts[] = {fields.atom_name, fields.residue_name, fields.residue_seq, fields.chain_id};
+    const std::size_t columns = std::max(species_columns, species.size());
+    const bool short_fields = ((parts[0].size() | parts[1].size() | parts[2].size() | parts[3].size()) &
+                               ~(field_block - 1)) == 0;
+    const bool fast = short_fields && columns <= species_block && body.size() <= values_block &&
+                      (white_space_within(parts[0]) | white_space_within(parts[1]) |
+                       white_space_within(parts[2]) | white_space_within(parts[3])) == 0;
+    if (fast) {
+        if (char* const to = out.reserve(touched)) {
+            std::memset(to, ' ', species_block);
+            to[0] = species.front();
+            to[species.size() - 1] = species.back();
+            char* end = to + columns;
+            std::memcpy(end, body.data(), values_block);
+            end += body.size();
+            *end++ = ' ';
+            for (std::size_t i = 0; i < 4; ++i) {
+                const bool empty = parts[i].empty();
+                std::memcpy(end, empty ? empty_field_block : parts[i].data(), field_block);
+                const std::size_t size = empty ? 1 : parts[i].size();
+                if (i == 3) {
+                    end += size;
+                    break;
+                }
+                std::memset(end + size, ' ', field_block);
+                end += std::max(size, extxyz_label_widths[i]) + 1;
+            }
+            *end = '\n';
+            out.commit(end + (line_feed ? 1 : 0));
+            return;
+        }
+    }
+    out.write(species);
+    if (species.size() < columns)
+        out.write_blanks(columns - species.size());
+    out.write(body);
+    for (std::size_t i = 0; i < 4; ++i) {
+        out.write_blanks(1);
+        write_label_field(out, parts[i]);
+        const std::size_t size = std::max<std::size_t>(parts[i].size(), 1);
+        if (i < 3 && size < extxyz_label_widths[i])
+            out.write_blanks(extxyz_label_widths[i] - size);
+    }
+    if (line_feed)
+        out.write("\n");
+}
+
+void extxyz_writer::count_line(const xyz_frame_start& start)
+{
+    if (!start.atoms)
+        throw run_failure(messages::extxyz_needs_count_line(settings_.xyz_name));
+    const std::string_view line = without_byte_order_mark(start.line);
+    out_.write(line);
+    if (line.empty() || line.back() != '\n')
+        out_.write("\n");
+}
+
+void extxyz_writer::title_line(std::string_view line, std::int64_t line_number)
+{
+    if (!line.empty() && line.back() == '\n')
+        line.remove_suffix(1);
+    const std::optional<extended_comment> extended = read_extended_comment(line);
+    comment_.clear();
+    if (extended && extended->properties) {
+        const std::string_view written = *extended->properties;
+        const std::string text = unquoted(written);
+        const column_list columns = read_column_list(text);
+        if (columns.what != column_list::kind::usable)
+            throw run_failure(messages::extxyz_columns_not_usable(settings_.xyz_name, line_number, written));
+        for (const std::string_view name : extxyz_label_columns) {
+            if (names_column(columns.further, name))
+                throw run_failure(messages::extxyz_label_column_given(settings_.xyz_name, line_number, name));
+        }
+        const auto at = static_cast<std::size_t>(written.data() - line.data());
+        comment_.append(line.substr(0, at));
+        comment_.append(as_comment_value(extxyz_properties(columns.further)));
+        comment_.append(line.substr(at + written.size()));
+        values_ = columns.values;
+    } else {
+        comment_.append("Properties=");
+        comment_.append(extxyz_properties({}));
+        if (extended) {
+            comment_.append(" ");
+            comment_.append(line);
+        } else if (!simd::is_blank_line(line)) {
+            comment_.append(" comment=");
+            comment_.append(as_comment_value(line));
+        }
+        values_ = 3;
+    }
+    comment_.append("\n");
+    out_.write(comment_);
+}
+
+void extxyz_writer::report_values(std::int64_t xyz_line_number, std::uint64_t count) const
+{
+    throw run_failure(messages::extxyz_values_not_columns(settings_.xyz_name, xyz_line_number, count, values_));
+}
+
+void write_extxyz(line_reader& xyz, line_reader& pdb, output_writer& out, const merge_settings& settings)
+{
+    xyz_frame_reader frames(xyz, settings.xyz_name);
+    pdb_records records(pdb, settings.records());
+    extxyz_writer writer(out, settings);
+    merge_frames(frames, records, writer, settings);
+}
+
+}  // namespace xyzlabel
