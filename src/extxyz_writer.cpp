@@ -34,10 +34,12 @@ void write_label_field(output_writer& out, std::string_view field)
     }
 }
 
-// The white space within a field shorter than 16 bytes, which is read as 16.
-inline std::uint32_t white_space_within(std::string_view field)
+// The bytes of a field shorter than 16 bytes, which is read as 16, that
+// may be white space: a blank or below, which the fast path leaves to the
+// other, bytes that are white space and those that are not alike.
+inline std::uint32_t blank_or_below_within(std::string_view field)
 {
-    return simd::white_space<16>(field.data()) & ((std::uint32_t{1} << field.size()) - 1);
+    return simd::in_range<16>(field.data(), '\0', ' ') & ((std::uint32_t{1} << field.size()) - 1);
 }
 
 // The blocks of the fast path: the species with its blanks, the values, and
@@ -67,47 +69,18 @@ std::string extxyz_properties(std::string_view further)
     return properties;
 }
 
-void write_extxyz_atom_line(output_writer& out, std::string_view species, std::size_t species_columns,
-                            std::string_view values, const pdb_atom_fields& fields)
+namespace {
+
+// Any line, piece by piece through the writer.
+[[gnu::noinline]] void write_extxyz_atom_line_pieces(output_writer& out, std::string_view species,
+                                                     std::size_t columns, std::string_view body, bool line_feed,
+                                                     const pdb_atom_fields& fields)
 {
-    const bool line_feed = !values.empty() && values.back() == '\n';
-    const std::string_view body = values.substr(0, values.size() - (line_feed ? 1 : 0));
-    const std::string_view parts[] = {fields.atom_name, fields.residue_name, fields.residue_seq, fields.chain_id};
-    const std::size_t columns = std::max(species_columns, species.size());
-    const bool short_fields = ((parts[0].size() | parts[1].size() | parts[2].size() | parts[3].size()) &
-                               ~(field_block - 1)) == 0;
-    const bool fast = short_fields && columns <= species_block && body.size() <= values_block &&
-                      (white_space_within(parts[0]) | white_space_within(parts[1]) |
-                       white_space_within(parts[2]) | white_space_within(parts[3])) == 0;
-    if (fast) {
-        if (char* const to = out.reserve(touched)) {
-            std::memset(to, ' ', species_block);
-            to[0] = species.front();
-            to[species.size() - 1] = species.back();
-            char* end = to + columns;
-            std::memcpy(end, body.data(), values_block);
-            end += body.size();
-            *end++ = ' ';
-            for (std::size_t i = 0; i < 4; ++i) {
-                const bool empty = parts[i].empty();
-                std::memcpy(end, empty ? empty_field_block : parts[i].data(), field_block);
-                const std::size_t size = empty ? 1 : parts[i].size();
-                if (i == 3) {
-                    end += size;
-                    break;
-                }
-                std::memset(end + size, ' ', field_block);
-                end += std::max(size, extxyz_label_widths[i]) + 1;
-            }
-            *end = '\n';
-            out.commit(end + (line_feed ? 1 : 0));
-            return;
-        }
-    }
     out.write(species);
     if (species.size() < columns)
         out.write_blanks(columns - species.size());
     out.write(body);
+    const std::string_view parts[] = {fields.atom_name, fields.residue_name, fields.residue_seq, fields.chain_id};
     for (std::size_t i = 0; i < 4; ++i) {
         out.write_blanks(1);
         write_label_field(out, parts[i]);
@@ -117,6 +90,51 @@ void write_extxyz_atom_line(output_writer& out, std::string_view species, std::s
     }
     if (line_feed)
         out.write("\n");
+}
+
+}  // namespace
+
+void write_extxyz_atom_line(output_writer& out, std::string_view species, std::size_t species_columns,
+                            std::string_view values, const pdb_atom_fields& fields)
+{
+    const bool line_feed = !values.empty() && values.back() == '\n';
+    const std::string_view body = values.substr(0, values.size() - (line_feed ? 1 : 0));
+    const std::size_t columns = std::max(species_columns, species.size());
+    const bool short_fields = ((fields.atom_name.size() | fields.residue_name.size() | fields.residue_seq.size() |
+                                fields.chain_id.size()) & ~(field_block - 1)) == 0;
+    if (short_fields && columns <= species_block && body.size() <= values_block &&
+        (blank_or_below_within(fields.atom_name) | blank_or_below_within(fields.residue_name) |
+         blank_or_below_within(fields.residue_seq) | blank_or_below_within(fields.chain_id)) == 0) {
+        if (char* const to = out.reserve(touched)) {
+            std::memset(to, ' ', species_block);
+            to[0] = species.front();
+            to[species.size() - 1] = species.back();
+            char* end = to + columns;
+            std::memcpy(end, body.data(), values_block);
+            end += body.size();
+            *end++ = ' ';
+            // Each field as a block, the blanks after it as another; the
+            // next field starts past its width and one blank.
+            const auto put = [&end](std::string_view field) {
+                const bool empty = field.empty();
+                std::memcpy(end, empty ? empty_field_block : field.data(), field_block);
+                return empty ? std::size_t{1} : field.size();
+            };
+            const auto put_padded = [&end, &put](std::string_view field, std::size_t width) {
+                const std::size_t size = put(field);
+                std::memset(end + size, ' ', field_block);
+                end += std::max(size, width) + 1;
+            };
+            put_padded(fields.atom_name, extxyz_label_widths[0]);
+            put_padded(fields.residue_name, extxyz_label_widths[1]);
+            put_padded(fields.residue_seq, extxyz_label_widths[2]);
+            end += put(fields.chain_id);
+            *end = '\n';
+            out.commit(end + (line_feed ? 1 : 0));
+            return;
+        }
+    }
+    write_extxyz_atom_line_pieces(out, species, columns, body, line_feed, fields);
 }
 
 void extxyz_writer::count_line(const xyz_frame_start& start)

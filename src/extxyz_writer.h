@@ -49,22 +49,61 @@ inline constexpr char extxyz_blank_in_field = '_';
 // blank.
 inline constexpr std::size_t extxyz_label_widths[] = {4, 4, 5};
 
+// The number of bits set in `bits`, by halves, quarters and bytes: the
+// processors that xyzlabel is built for need not have an instruction for it.
+constexpr std::uint64_t bits_set(std::uint64_t bits)
+{
+    bits -= bits >> 1 & 0x5555555555555555;
+    bits = (bits & 0x3333333333333333) + (bits >> 2 & 0x3333333333333333);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0f;
+    return bits * 0x0101010101010101 >> 56;
+}
+
 // The number of values in `values`: its runs of bytes other than white space
 // (split_xyz_atom_line's). The 64 bytes after its end must be readable, as
 // they are in a line of a line_reader.
 inline std::uint64_t count_values(std::string_view values)
 {
     std::uint64_t count = 0;
-    std::uint64_t carry = 0;  // whether the last byte before the block was part of a value
+    std::uint64_t carry = 0;  // whether the last byte before the window was part of a value
     const char* const text = values.data();
     for (std::size_t at = 0; at < values.size(); at += 64) {
         const std::size_t left = values.size() - at;
+        // The blocks of 16 that the bytes reach: most lines' values end
+        // within the first three.
+        std::uint64_t white = simd::white_space<32>(text + at);
+        if (left > 32)
+            white |= std::uint64_t{simd::white_space<16>(text + at + 32)} << 32;
+        if (left > 48)
+            white |= std::uint64_t{simd::white_space<16>(text + at + 48)} << 48;
         const std::uint64_t within = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
-        const std::uint64_t bytes = ~simd::white_space<64>(text + at) & within;
-        count += static_cast<std::uint64_t>(std::popcount(bytes & ~(bytes << 1 | carry)));
+        const std::uint64_t bytes = ~white & within;
+        count += bits_set(bytes & ~(bytes << 1 | carry));
         carry = bytes >> 63;
     }
     return count;
+}
+
+// The species of a pair: the symbol of pair_element_number, X for none. The
+// common record, whose element columns hold one capital letter that is an
+// element, gives its own.
+inline std::string_view extxyz_species(std::string_view xyz_token, const pdb_atom_fields& fields)
+{
+    // The capital letters that are symbols of an element by themselves, as
+    // bits from 'A'; D and T are not: they are written as H.
+    constexpr std::uint32_t one_letter_symbols = [] {
+        std::uint32_t bits = 0;
+        for (const char c : std::string_view("BCFHIKNOPSUVWY"))
+            bits |= std::uint32_t{1} << (c - 'A');
+        return bits;
+    }();
+    const std::string_view element = fields.element;
+    if (element.size() == 1) {
+        const auto letter = static_cast<unsigned>(static_cast<unsigned char>(element[0]) - 'A');
+        if (letter < 26 && (one_letter_symbols >> letter & 1) != 0)
+            return element;
+    }
+    return element_symbol(pair_element_number(xyz_token, fields));
 }
 
 // Writes one atom line: `species` filled with blanks to `species_columns`
@@ -111,7 +150,7 @@ public:
         const std::uint64_t count = count_values(values);
         if (count != values_) [[unlikely]]
             report_values(xyz_line_number, count);
-        write_extxyz_atom_line(out_, element_symbol(pair_element_number(atom.element_token, record.fields)),
+        write_extxyz_atom_line(out_, extxyz_species(atom.element_token, record.fields),
                                static_cast<std::size_t>(values_at - line), values, record.fields);
     }
     void end_frame() {}
