@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xyzlabel {
 namespace {
@@ -164,6 +165,80 @@ INSTANTIATE_TEST_SUITE_P(
                        "ALA", "1", "A", "C  \t1.5 \t2.5\r3.5   C    ALA  1     A\n"},
         atom_line_case{"the last line, without a line feed", "C", 1, " 1 2 3", "C", "ALA", "1", "A",
                        "C 1 2 3 C    ALA  1     A"}));
+
+// The words of a line, split at white space as a reader of the columns
+// splits it.
+std::vector<std::string> words_of(std::string_view line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : line) {
+        if (simd::is_white_space(c)) {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
+// Random lines and fields, white space and bytes below the blank among
+// them, fields empty and wider than a block, values longer than one: the
+// blocks and the pieces give the same bytes, and a reader that splits the
+// line at white space finds the species, the values, then one word for
+// each field.
+TEST(extxyz_writer, every_field_is_one_word_after_the_values)
+{
+    std::mt19937 random(4711);
+    const auto pick = [&random](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+    const std::string field_pieces[] = {"C", "A", "1", "HD21", " ", "\t", "\001", "\0"s, "LYS", std::string(9, 'Z')};
+    const std::string value_pieces[] = {" ", "\t", "1.5", "-0.25", "x", std::string(30, ' '), "\r"};
+    const auto random_text = [&](const auto& pieces, int most) {
+        std::string text;
+        for (int i = pick(most); i > 0; --i)
+            text += pieces[pick(static_cast<int>(std::size(pieces)))];
+        return text;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::string species = pick(2) == 0 ? "C" : "Cl";
+        const std::size_t species_columns = 1 + static_cast<std::size_t>(pick(20));
+        const std::string values = " " + random_text(value_pieces, 12) + (pick(4) == 0 ? "" : "\n");
+        std::string field_text[4];
+        for (std::string& field : field_text) {
+            field = random_text(field_pieces, 4);
+            // Trimmed as the records reader leaves them.
+            while (!field.empty() && field.front() == ' ')
+                field.erase(0, 1);
+            while (!field.empty() && field.back() == ' ')
+                field.pop_back();
+        }
+        const padded_line species_line(species), values_line(values), atom_name(field_text[0]),
+            residue_name(field_text[1]), residue_seq(field_text[2]), chain(field_text[3]);
+        const pdb_atom_fields fields{atom_name.view, residue_name.view, chain.view, residue_seq.view};
+        std::string written[2];
+        for (int path = 0; path < 2; ++path) {
+            string_sink sink;
+            output_writer out(sink, path == 0 ? std::size_t{1} << 17 : std::size_t{64}, line_end::lf);
+            write_extxyz_atom_line(out, species_line.view, species_columns, values_line.view, fields);
+            out.flush();
+            written[path] = sink.text;
+        }
+        ASSERT_EQ(written[0], written[1]);
+        std::vector<std::string> expected = words_of(species + " " + values);
+        for (const std::string& field : field_text) {
+            std::string word = field.empty() ? "." : field;
+            for (char& c : word)
+                c = simd::is_white_space(c) ? '_' : c;
+            expected.push_back(word);
+        }
+        ASSERT_EQ(words_of(written[0]), expected) << ::testing::PrintToString(written[0]);
+        EXPECT_EQ(written[0].back() == '\n', values.back() == '\n');
+    }
+}
 
 // --- The frames, through the paired stream -----------------------------------
 
