@@ -127,6 +127,21 @@ private:
     std::size_t at_ = 0;
 };
 
+// Whether the key as written is `name`, quoted or not.
+bool is_key(std::string_view written, std::string_view name)
+{
+    if (written.size() >= 2 && written.front() == '"')
+        written = written.substr(1, written.size() - 2);
+    for (const char c : name) {
+        if (!written.empty() && written.front() == '\\')
+            written.remove_prefix(1);
+        if (written.empty() || written.front() != c)
+            return false;
+        written.remove_prefix(1);
+    }
+    return written.empty();
+}
+
 }  // namespace
 
 std::optional<extended_comment> read_extended_comment(std::string_view comment)
@@ -153,7 +168,7 @@ std::optional<extended_comment> read_extended_comment(std::string_view comment)
         if (!scan.at_end() && !is_blank(comment[scan.at()]))
             return std::nullopt;
         scan.skip_blanks();
-        if (unquoted(key) == "Properties") {
+        if (is_key(key, "Properties")) {
             if (result.properties)
                 return std::nullopt;
             result.properties = value;
@@ -162,35 +177,33 @@ std::optional<extended_comment> read_extended_comment(std::string_view comment)
     return result;
 }
 
-std::string unquoted(std::string_view written)
+void append_unquoted(std::string& to, std::string_view written)
 {
     if (written.size() >= 2 && written.front() == '"' && written.back() == '"')
         written = written.substr(1, written.size() - 2);
-    std::string text;
-    text.reserve(written.size());
     for (std::size_t i = 0; i < written.size(); ++i) {
         if (written[i] == '\\' && i + 1 < written.size())
             ++i;
-        text += written[i];
+        to += written[i];
     }
-    return text;
 }
 
-std::string as_comment_value(std::string_view text)
+void append_comment_value(std::string& to, std::string_view text)
 {
     bool bare = !text.empty();
     for (const char c : text)
         bare = bare && !is_special(c);
-    if (bare)
-        return std::string(text);
-    std::string value = "\"";
+    if (bare) {
+        to += text;
+        return;
+    }
+    to += '"';
     for (const char c : text) {
         if (c == '"' || c == '\\')
-            value += '\\';
-        value += c;
+            to += '\\';
+        to += c;
     }
-    value += '"';
-    return value;
+    to += '"';
 }
 
 namespace {

@@ -28,13 +28,15 @@ struct extended_comment {
 // gives Properties twice, or is blank.
 std::optional<extended_comment> read_extended_comment(std::string_view comment);
 
-// The text of a key or value as written: without the double quotes around
-// it, each backslash taken as the character after it.
-std::string unquoted(std::string_view written);
+// Appends to `to` the text of a key or value as written: without the
+// double quotes around it, each backslash taken as the character after it.
+// (Appended, as the comment line is, to strings kept from frame to frame.)
+void append_unquoted(std::string& to, std::string_view written);
 
-// `text` as a value of a comment line: as it is where it may stand bare,
-// in double quotes otherwise, with '"' and '\' escaped by a backslash.
-std::string as_comment_value(std::string_view text);
+// Appends `text` as a value of a comment line: as it is where it may stand
+// bare, in double quotes otherwise, with '"' and '\' escaped by a
+// backslash.
+void append_comment_value(std::string& to, std::string_view text);
 
 // The columns that a Properties value names, as name:type:count triplets
 // ("species:S:1:pos:R:3:forces:R:3").
@@ -52,7 +54,7 @@ struct column_list {
     std::uint64_t values = 0;
 };
 
-// Reads `text`, a Properties value without its quotes (unquoted). Each
+// Reads `text`, a Properties value without its quotes (append_unquoted). Each
 // triplet is a name, a type (S, I, R or L) and a count from 1 up.
 column_list read_column_list(std::string_view text);
 

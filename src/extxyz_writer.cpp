@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace xyzlabel {
 
@@ -57,16 +59,15 @@ constexpr char empty_field_block[field_block] = {extxyz_empty_field};
 
 }  // namespace
 
-std::string extxyz_properties(std::string_view further)
+void append_extxyz_properties(std::string& to, std::string_view further)
 {
-    std::string properties = "species:S:1:pos:R:3";
-    properties += further;
+    to += "species:S:1:pos:R:3";
+    to += further;
     for (const std::string_view name : extxyz_label_columns) {
-        properties += ':';
-        properties += name;
-        properties += ":S:1";
+        to += ':';
+        to += name;
+        to += ":S:1";
     }
-    return properties;
 }
 
 namespace {
@@ -155,8 +156,9 @@ void extxyz_writer::title_line(std::string_view line, std::int64_t line_number)
     comment_.clear();
     if (extended && extended->properties) {
         const std::string_view written = *extended->properties;
-        const std::string text = unquoted(written);
-        const column_list columns = read_column_list(text);
+        input_columns_.clear();
+        append_unquoted(input_columns_, written);
+        const column_list columns = read_column_list(input_columns_);
         if (columns.what != column_list::kind::usable)
             throw run_failure(messages::extxyz_columns_not_usable(settings_.xyz_name, line_number, written));
         for (const std::string_view name : extxyz_label_columns) {
@@ -164,19 +166,21 @@ void extxyz_writer::title_line(std::string_view line, std::int64_t line_number)
                 throw run_failure(messages::extxyz_label_column_given(settings_.xyz_name, line_number, name));
         }
         const auto at = static_cast<std::size_t>(written.data() - line.data());
+        columns_.clear();
+        append_extxyz_properties(columns_, columns.further);
         comment_.append(line.substr(0, at));
-        comment_.append(as_comment_value(extxyz_properties(columns.further)));
+        append_comment_value(comment_, columns_);
         comment_.append(line.substr(at + written.size()));
         values_ = columns.values;
     } else {
         comment_.append("Properties=");
-        comment_.append(extxyz_properties({}));
+        append_extxyz_properties(comment_, {});
         if (extended) {
             comment_.append(" ");
             comment_.append(line);
         } else if (!simd::is_blank_line(line)) {
             comment_.append(" comment=");
-            comment_.append(as_comment_value(line));
+            append_comment_value(comment_, line);
         }
         values_ = 3;
     }

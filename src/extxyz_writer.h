@@ -14,7 +14,6 @@
 #include "xyz_frame_reader.h"
 #include "xyz_line_reader.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,10 +32,10 @@ struct merge_settings;
 inline constexpr std::string_view extxyz_label_columns[] = {"atom_name", "residue_name", "residue_number",
                                                             "chain"};
 
-// The Properties value of a frame: species:S:1:pos:R:3, `further` (the
-// input's own further columns, each with the ':' before it, as column_list
-// gives them) and the label columns.
-std::string extxyz_properties(std::string_view further);
+// Appends the Properties value of a frame: species:S:1:pos:R:3, `further`
+// (the input's own further columns, each with the ':' before it, as
+// column_list gives them) and the label columns.
+void append_extxyz_properties(std::string& to, std::string_view further);
 
 // A field that is empty is written as this, so that a reader that splits
 // atom lines at white space keeps the column (a blank chain); white space
@@ -162,7 +161,12 @@ private:
     const merge_settings& settings_;
     // The values each atom line of the frame has after its species.
     std::uint64_t values_ = 3;
+    // Kept from frame to frame, so that a frame allocates nothing once the
+    // longest title has been seen: the comment line, the input's Properties
+    // value unquoted, and the one written.
     std::string comment_;
+    std::string input_columns_;
+    std::string columns_;
 };
 
 // Writes the extended XYZ form of the XYZ file `xyz` labelled from the PDB

@@ -9,6 +9,20 @@
 namespace xyzlabel {
 namespace {
 
+std::string unquoted(std::string_view written)
+{
+    std::string text = "before ";
+    append_unquoted(text, written);
+    return text.substr(7);
+}
+
+std::string as_comment_value(std::string_view text)
+{
+    std::string value = "before ";
+    append_comment_value(value, text);
+    return value.substr(7);
+}
+
 struct comment_case {
     std::string_view comment;
     bool extended;
@@ -59,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         comment_case{"\"Properties\"=species:S:1:pos:R:3", true, "species:S:1:pos:R:3"},
         comment_case{"Properties = species:S:1:pos:R:3", true, "species:S:1:pos:R:3"},
         comment_case{"properties=species:S:1:pos:R:3", true, std::nullopt},
+        comment_case{"\"Prop\\erties\"=species:S:1:pos:R:3", true, "species:S:1:pos:R:3"},
+        comment_case{"Propertiesx=species:S:1:pos:R:3 \"Propertie\"=1", true, std::nullopt},
         comment_case{"v=[1, 2, 3] m=[[1,2],[3,4]] old={1 2 3} s=[\"a]\", \"b\"]", true, std::nullopt},
         comment_case{"key=a\\,b quoted=\"say \\\"hi\\\"\" x=\"\"", true, std::nullopt}));
 

@@ -381,8 +381,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(extxyz_writer, names_the_columns_it_adds)
 {
-    EXPECT_EQ(extxyz_properties(""), columns);
-    EXPECT_EQ(extxyz_properties(":forces:R:3"), with_forces);
+    std::string written = "Properties=";
+    append_extxyz_properties(written, "");
+    EXPECT_EQ(written, "Properties=" + columns);
+    written.clear();
+    append_extxyz_properties(written, ":forces:R:3");
+    EXPECT_EQ(written, with_forces);
 }
 
 }  // namespace
