@@ -107,8 +107,9 @@ void merge_frames(xyz_frame_reader& xyz, Records& records, Writer& writer, const
                                            records.model_number());
         }
         writer.count_line(*start);
+        // An empty view that points somewhere: a writer may copy it.
         const auto title = xyz.title();
-        writer.title_line(title.value_or(std::string_view()), xyz.line_number());
+        writer.title_line(title.value_or(std::string_view("")), xyz.line_number());
         writer.begin_frame(start->frame);
 
         typename Records::record_type record;
