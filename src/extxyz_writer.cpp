@@ -7,6 +7,7 @@
 #include "run_failure.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -48,14 +49,16 @@ inline std::uint32_t blank_or_below_within(std::string_view field)
 // each label field, copied as whole blocks and cut back.
 constexpr std::size_t species_block = 16;
 constexpr std::size_t values_block = 64;
-constexpr std::size_t field_block = 16;
+constexpr std::size_t label_block = 16;
+// A field shorter than a block is one whose size has no bit of the block's.
+static_assert(std::has_single_bit(label_block));
 // What the fast path touches past the start of a line: the species block,
 // the values block, a blank, and for each field its block and the block of
 // blanks after it (each field moving the next on by at most a block).
-constexpr std::size_t touched = species_block + values_block + 1 + 4 * field_block + field_block + 1;
+constexpr std::size_t touched = species_block + values_block + 1 + 4 * label_block + label_block + 1;
 
 // An empty field's column, as a block of the fast path.
-constexpr char empty_field_block[field_block] = {extxyz_empty_field};
+constexpr char empty_field_block[label_block] = {extxyz_empty_field};
 
 }  // namespace
 
@@ -102,7 +105,7 @@ void write_extxyz_atom_line(output_writer& out, std::string_view species, std::s
     const std::string_view body = values.substr(0, values.size() - (line_feed ? 1 : 0));
     const std::size_t columns = std::max(species_columns, species.size());
     const bool short_fields = ((fields.atom_name.size() | fields.residue_name.size() | fields.residue_seq.size() |
-                                fields.chain_id.size()) & ~(field_block - 1)) == 0;
+                                fields.chain_id.size()) & ~(label_block - 1)) == 0;
     if (short_fields && columns <= species_block && body.size() <= values_block &&
         (blank_or_below_within(fields.atom_name) | blank_or_below_within(fields.residue_name) |
          blank_or_below_within(fields.residue_seq) | blank_or_below_within(fields.chain_id)) == 0) {
@@ -118,12 +121,12 @@ void write_extxyz_atom_line(output_writer& out, std::string_view species, std::s
             // next field starts past its width and one blank.
             const auto put = [&end](std::string_view field) {
                 const bool empty = field.empty();
-                std::memcpy(end, empty ? empty_field_block : field.data(), field_block);
+                std::memcpy(end, empty ? empty_field_block : field.data(), label_block);
                 return empty ? std::size_t{1} : field.size();
             };
             const auto put_padded = [&end, &put](std::string_view field, std::size_t width) {
                 const std::size_t size = put(field);
-                std::memset(end + size, ' ', field_block);
+                std::memset(end + size, ' ', label_block);
                 end += std::max(size, width) + 1;
             };
             put_padded(fields.atom_name, extxyz_label_widths[0]);
