@@ -53,9 +53,9 @@ constexpr std::size_t label_block = 16;
 // A field shorter than a block is one whose size has no bit of the block's.
 static_assert(std::has_single_bit(label_block));
 // What the fast path touches past the start of a line: the species block,
-// the values block, a blank, and for each field its block and the block of
-// blanks after it (each field moving the next on by at most a block).
-constexpr std::size_t touched = species_block + values_block + 1 + 4 * label_block + label_block + 1;
+// the values block, a blank, and for each field its block (each field
+// moving the next on by at most a block).
+constexpr std::size_t touched = species_block + values_block + 1 + 4 * label_block;
 
 // An empty field's column, as a block of the fast path.
 constexpr char empty_field_block[label_block] = {extxyz_empty_field};
@@ -84,13 +84,9 @@ namespace {
     if (species.size() < columns)
         out.write_blanks(columns - species.size());
     out.write(body);
-    const std::string_view parts[] = {fields.atom_name, fields.residue_name, fields.residue_seq, fields.chain_id};
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (const std::string_view field : {fields.atom_name, fields.residue_name, fields.residue_seq, fields.chain_id}) {
         out.write_blanks(1);
-        write_label_field(out, parts[i]);
-        const std::size_t size = std::max<std::size_t>(parts[i].size(), 1);
-        if (i < 3 && size < extxyz_label_widths[i])
-            out.write_blanks(extxyz_label_widths[i] - size);
+        write_label_field(out, field);
     }
     if (line_feed)
         out.write("\n");
@@ -117,23 +113,19 @@ void write_extxyz_atom_line(output_writer& out, std::string_view species, std::s
             std::memcpy(end, body.data(), values_block);
             end += body.size();
             *end++ = ' ';
-            // Each field as a block, the blanks after it as another; the
-            // next field starts past its width and one blank.
-            const auto put = [&end](std::string_view field) {
+            // Each field as a block, cut back by the byte after it: a blank
+            // between fields, the line feed after the last.
+            const auto put = [&end](std::string_view field, char after) {
                 const bool empty = field.empty();
                 std::memcpy(end, empty ? empty_field_block : field.data(), label_block);
-                return empty ? std::size_t{1} : field.size();
+                end += empty ? 1 : field.size();
+                *end++ = after;
             };
-            const auto put_padded = [&end, &put](std::string_view field, std::size_t width) {
-                const std::size_t size = put(field);
-                std::memset(end + size, ' ', label_block);
-                end += std::max(size, width) + 1;
-            };
-            put_padded(fields.atom_name, extxyz_label_widths[0]);
-            put_padded(fields.residue_name, extxyz_label_widths[1]);
-            put_padded(fields.residue_seq, extxyz_label_widths[2]);
-            end += put(fields.chain_id);
-            *end = '\n';
+            put(fields.atom_name, ' ');
+            put(fields.residue_name, ' ');
+            put(fields.residue_seq, ' ');
+            put(fields.chain_id, '\n');
+            --end;
             out.commit(end + (line_feed ? 1 : 0));
             return;
         }

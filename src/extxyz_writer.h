@@ -43,11 +43,6 @@ void append_extxyz_properties(std::string& to, std::string_view further);
 inline constexpr char extxyz_empty_field = '.';
 inline constexpr char extxyz_blank_in_field = '_';
 
-// The least width of each label column but the last, so that the columns of
-// most records line up: a column is its field, blanks to its width, and one
-// blank.
-inline constexpr std::size_t extxyz_label_widths[] = {4, 4, 5};
-
 // The number of bits set in `bits`, by halves, quarters and bytes: the
 // processors that xyzlabel is built for need not have an instruction for it.
 constexpr std::uint64_t bits_set(std::uint64_t bits)

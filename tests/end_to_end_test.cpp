@@ -625,8 +625,8 @@ INSTANTIATE_TEST_SUITE_P(
 const std::string extxyz_columns =
     "Properties=species:S:1:pos:R:3:atom_name:S:1:residue_name:S:1:residue_number:S:1:chain:S:1";
 const std::string extxyz = "2\n" + extxyz_columns + " comment=\"dipeptide fragment\"\n"
-                           "N             11.104   13.207    2.100 N    MET  1     A\n"
-                           "C             12.560   13.207    2.100 CA   MET  1     A\n";
+                           "N             11.104   13.207    2.100 N MET 1 A\n"
+                           "C             12.560   13.207    2.100 CA MET 1 A\n";
 
 INSTANTIATE_TEST_SUITE_P(
     extxyz_format, argument_table,

@@ -138,33 +138,37 @@ INSTANTIATE_TEST_SUITE_P(
     extxyz_writer, extxyz_atom_line_table,
     ::testing::Values(
         atom_line_case{"the common line", "N", 1, "            -1.113000    0.580000    0.830000\n", "N", "ALA", "1",
-                       "A", "N            -1.113000    0.580000    0.830000 N    ALA  1     A\n"},
+                       "A", "N            -1.113000    0.580000    0.830000 N ALA 1 A\n"},
         atom_line_case{"a species wider than the token", "Cl", 1, " 1 2 3\n", "CL", "CL", "101", "B",
-                       "Cl 1 2 3 CL   CL   101   B\n"},
+                       "Cl 1 2 3 CL CL 101 B\n"},
         atom_line_case{"a token wider than the species", "C", 2, " 1 2 3\n", "CA", "GLY", "2", "A",
-                       "C  1 2 3 CA   GLY  2     A\n"},
+                       "C  1 2 3 CA GLY 2 A\n"},
         atom_line_case{"empty fields keep their columns", "O", 1, " 0 0 0\n", "O", "", "7", "",
-                       "O 0 0 0 O    .    7     .\n"},
-        atom_line_case{"fields as wide as their columns and wider", "H", 1, " 0 0 0\n", "HD21", "TIP3", "1000A",
-                       "PROA", "H 0 0 0 HD21 TIP3 1000A PROA\n"},
-        atom_line_case{"fields wider than their columns", "H", 1, " 0 0 0\n", "HXT12", "LYSH1", "A0001B", "XYZ",
-                       "H 0 0 0 HXT12 LYSH1 A0001B XYZ\n"},
+                       "O 0 0 0 O . 7 .\n"},
+        atom_line_case{"fields of 15 bytes", "H", 1, " 0 0 0\n", std::string(15, 'H'), std::string(15, 'T'),
+                       std::string(15, '1'), std::string(15, 'P'),
+                       "H 0 0 0 " + std::string(15, 'H') + " " + std::string(15, 'T') + " " + std::string(15, '1') +
+                           " " + std::string(15, 'P') + "\n"},
         atom_line_case{"white space within a field", "C", 1, " 1 2 3\n", "C 1", "A\tB", "1", "\t",
-                       "C 1 2 3 C_1  A_B  1     _\n"},
+                       "C 1 2 3 C_1 A_B 1 _\n"},
         // Below the blank but no white space: written as it is.
         atom_line_case{"a control byte in a field", "C", 1, " 1 2 3\n", "C\001", "ALA", "1", "A",
-                       "C 1 2 3 C\001   ALA  1     A\n"},
+                       "C 1 2 3 C\001 ALA 1 A\n"},
         atom_line_case{"a field of 16 bytes and more", "C", 1, " 1 2 3\n", std::string(16, 'N'),
                        std::string(30, 'R'), "1", "A",
-                       "C 1 2 3 " + std::string(16, 'N') + " " + std::string(30, 'R') + " 1     A\n"},
+                       "C 1 2 3 " + std::string(16, 'N') + " " + std::string(30, 'R') + " 1 A\n"},
+        atom_line_case{"values of 64 bytes", "C", 1, " " + std::string(62, '1') + " \n", "C", "ALA", "1", "A",
+                       "C " + std::string(62, '1') + "  C ALA 1 A\n"},
         atom_line_case{"values past 64 bytes", "C", 1, long_values, "C", "ALA", "1", "A",
-                       "C" + long_values.substr(0, long_values.size() - 1) + " C    ALA  1     A\n"},
+                       "C" + long_values.substr(0, long_values.size() - 1) + " C ALA 1 A\n"},
+        atom_line_case{"a token of 16 columns", "X", 16, " 1 2 3\n", "C", "ALA", "1", "A",
+                       "X" + std::string(15, ' ') + " 1 2 3 C ALA 1 A\n"},
         atom_line_case{"a token past 16 columns", "X", 20, " 1 2 3\n", "C", "ALA", "1", "A",
-                       "X" + std::string(19, ' ') + " 1 2 3 C    ALA  1     A\n"},
+                       "X" + std::string(19, ' ') + " 1 2 3 C ALA 1 A\n"},
         atom_line_case{"tabs, blanks and carriage returns in the values kept", "C", 3, "\t1.5 \t2.5\r3.5  \n", "C",
-                       "ALA", "1", "A", "C  \t1.5 \t2.5\r3.5   C    ALA  1     A\n"},
+                       "ALA", "1", "A", "C  \t1.5 \t2.5\r3.5   C ALA 1 A\n"},
         atom_line_case{"the last line, without a line feed", "C", 1, " 1 2 3", "C", "ALA", "1", "A",
-                       "C 1 2 3 C    ALA  1     A"}));
+                       "C 1 2 3 C ALA 1 A"}));
 
 // The words of a line, split at white space as a reader of the columns
 // splits it.
@@ -271,7 +275,7 @@ const std::string pdb_text =
     "ATOM      2  CA  ALA A   1      -1.530   1.401   0.054  1.00  0.00           C\n"
     "HETATM    3  O   HOH     7       0.000   0.000   0.000  1.00  0.00           O\n"
     "END\n";
-const std::string labels[] = {" N    ALA  1     A", " CA   ALA  1     A", " O    HOH  7     ."};
+const std::string labels[] = {" N ALA 1 A", " CA ALA 1 A", " O HOH 7 ."};
 const std::string columns = "species:S:1:pos:R:3:atom_name:S:1:residue_name:S:1:residue_number:S:1:chain:S:1";
 const std::string with_forces =
     "species:S:1:pos:R:3:forces:R:3:atom_name:S:1:residue_name:S:1:residue_number:S:1:chain:S:1";
