@@ -27,8 +27,9 @@ frame after the first reads the PDB file again, and must cost no more per
 atom than the first.
 
 The PDB format (`xyzlabel -f pdb mol out.pdb`: the PDB file's records with
-the XYZ file's coordinates) is timed in the same rounds as "pdb", with its
-ratio to the listing printed beside the others.
+the XYZ file's coordinates) and the extended XYZ format (`xyzlabel -f extxyz
+mol out.extxyz`) are timed in the same rounds as "pdb" and "extxyz", with
+their ratios to the listing printed beside the others.
 
 Compressed inputs: for each size up to --gzip-atoms, both inputs are also
 compressed with gzip (its default level, as files are kept), and timed in
@@ -174,7 +175,9 @@ def measure(args, folder, atoms, prefix):
     floor_argv = prefix + [args.floor] + (["--crlf"] if args.wine else []) + \
         ["mol.xyz", "mol.pdb", "out.floor", str(listing)]
     pdb_format = contender("pdb", prefix + [args.program, "-f", "pdb", "mol", "out.pdb"], None, "out.pdb")
-    contenders = [program, contender("floor", floor_argv, None, "out.floor"), pdb_format]
+    extxyz_format = contender("extxyz", prefix + [args.program, "-f", "extxyz", "mol", "out.extxyz"], None,
+                              "out.extxyz")
+    contenders = [program, contender("floor", floor_argv, None, "out.floor"), pdb_format, extxyz_format]
     for index, item in enumerate(args.also):
         name, path = item.split("=", 1)
         answers = f"mol\nout.{index}\n".encode()
@@ -217,8 +220,10 @@ def measure(args, folder, atoms, prefix):
             line += (f"  {median / statistics.median(floor.times):.2f} x floor"
                      f"  (rounds {ratios[0]:.2f}, {statistics.median(ratios):.2f}, {ratios[-1]:.2f})")
         print(line, flush=True)
-    print(f"  pdb format / listing: {statistics.median(pdb_format.times) / statistics.median(program.times):.2f}"
-          f" (rounds {', '.join(f'{p / l:.2f}' for p, l in zip(pdb_format.times, program.times))})", flush=True)
+    for form in (pdb_format, extxyz_format):
+        print(f"  {form.name} format / listing: "
+              f"{statistics.median(form.times) / statistics.median(program.times):.2f}"
+              f" (rounds {', '.join(f'{p / l:.2f}' for p, l in zip(form.times, program.times))})", flush=True)
     if compressed:
         gz_in, igzip, gzip_dc, gz_out = compressed
         for c, name in ((igzip, "igzip -dc"), (gzip_dc, "gzip -dc")):
@@ -242,7 +247,8 @@ def measure(args, folder, atoms, prefix):
 def callgrind(args, folder, atoms):
     generate(args.generator, folder, atoms)
     os.makedirs(args.profile_dir, exist_ok=True)
-    programs = [("xyzlabel", args.program, ANSWERS, []), ("pdb", args.program, None, ["-f", "pdb", "mol", "out.pdb"])]
+    programs = [("xyzlabel", args.program, ANSWERS, []), ("pdb", args.program, None, ["-f", "pdb", "mol", "out.pdb"]),
+                ("extxyz", args.program, None, ["-f", "extxyz", "mol", "out.extxyz"])]
     programs += [(item.split("=", 1)[0], os.path.abspath(item.split("=", 1)[1]),
                   ANSWERS, []) for item in args.also]
     if args.frames:
@@ -255,6 +261,7 @@ def callgrind(args, folder, atoms):
     for name, path, answers, extra in programs:
         remove(os.path.join(folder, "out.lab"))
         remove(os.path.join(folder, "out.pdb"))
+        remove(os.path.join(folder, "out.extxyz"))
         profile = os.path.abspath(os.path.join(args.profile_dir, f"callgrind.{name}.{atoms}"))
         subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + profile, path] + extra,
                        cwd=folder, input=answers if answers is not None else b"",

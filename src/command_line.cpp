@@ -162,6 +162,8 @@ command_line parse_command_line(std::span<const std::string> arguments)
     if (line.error.empty() && line.format_name) {
         if (equal_ignoring_case(*line.format_name, "pdb"))
             line.format = output_format::pdb;
+        else if (equal_ignoring_case(*line.format_name, "extxyz"))
+            line.format = output_format::extxyz;
         else if (!equal_ignoring_case(*line.format_name, "listing"))
             line.error = messages::unknown_format(*line.format_name);
     }
@@ -193,7 +195,8 @@ std::string help_text()
         "Inputs may be gzip-compressed; an OUTPUT ending in .gz is written compressed.\n"
         "A name may start with '-' after '--', which ends the options.\n"
         "With -f pdb the output is the PDB file's records with the XYZ file's\n"
-        "coordinates, one MODEL per frame of a trajectory, for molecular viewers.\n"
+        "coordinates, one MODEL per frame of a trajectory, for molecular viewers;\n"
+        "with -f extxyz it is extended XYZ, the labels as columns, for ASE.\n"
         "--label FIELDS builds the label from the fields it names, the text between\n"
         "them written as given (--label name-index gives H-12): name res seq chain\n"
         "serial index (the atom's number in its frame) element icode segment altloc.\n"

@@ -5,6 +5,7 @@
 #include "output_writer.h"
 #include "pdb_record_reader.h"
 #include "pdb_records.h"
+#include "xyz_frame_reader.h"
 #include "xyz_line_reader.h"
 
 #include <cstddef>
@@ -79,9 +80,11 @@ void write_atom_line(output_writer& out, std::span<const std::string_view> label
 class listing_writer {
 public:
     static constexpr bool copies_records = false;
+    static constexpr bool writes_every_atom_line = false;
 
     explicit listing_writer(output_writer& out) : out_(out) {}
-    void frame_line(std::string_view line) { out_.write(line); }
+    void count_line(const xyz_frame_start& start) { out_.write(start.line); }
+    void title_line(std::string_view line, std::int64_t) { out_.write(line); }
     void begin_frame(std::int64_t) {}
     template <typename Record>
     void pair(const xyz_atom_line& atom, const Record& record, std::int64_t)
@@ -104,9 +107,11 @@ private:
 class custom_label_writer {
 public:
     static constexpr bool copies_records = false;
+    static constexpr bool writes_every_atom_line = false;
 
     custom_label_writer(output_writer& out, const label_format& format);
-    void frame_line(std::string_view line) { out_.write(line); }
+    void count_line(const xyz_frame_start& start) { out_.write(start.line); }
+    void title_line(std::string_view line, std::int64_t) { out_.write(line); }
     void begin_frame(std::int64_t) { index_ = 0; }
     template <typename Record>
     void pair(const xyz_atom_line& atom, const Record& record, std::int64_t)

@@ -55,9 +55,15 @@ namespace detail {
 //       paired, and every line of the PDB file is read to the end (the
 //       writer takes the lines that are not atom records as the records
 //       reader's other_lines).
-//   void frame_line(std::string_view line);
+//   static constexpr bool writes_every_atom_line;
+//       true for a writer whose frames must keep every atom line that their
+//       count line counts: an atom line that carries no coordinates is then
+//       refused ("no three coordinates") instead of passed over.
+//   void count_line(const xyz_frame_start& start);
 //       a frame's count line (the first frame's first line, whatever it
-//       is) and its title, as read;
+//       is: `start.atoms` tells);
+//   void title_line(std::string_view line, std::int64_t line_number);
+//       its title, as read; empty when the file ends before it;
 //   void begin_frame(std::int64_t frame);
 //       after them, once the frame's model is found;
 //   void pair(const xyz_atom_line& atom, const Records::record_type& record,
@@ -75,7 +81,7 @@ namespace detail {
 //   before it is reported.
 // - An XYZ line that carries no coordinates drops its pair; with
 //   copies_records it is refused ("no three coordinates") while the model
-//   has records.
+//   has records, with writes_every_atom_line always.
 // - Throws run_failure: "'PDB' ends before line N of 'XYZ'" when an XYZ
 //   line with coordinates finds no record; the element mismatch (with
 //   `check_elements`); the frame and model messages of xyz_frame_reader
@@ -100,9 +106,10 @@ void merge_frames(xyz_frame_reader& xyz, Records& records, Writer& writer, const
                 detail::report_short_frame(settings, start->frame, *start->atoms, *model_atoms,
                                            records.model_number());
         }
-        writer.frame_line(start->line);
-        if (const auto title = xyz.title())
-            writer.frame_line(*title);
+        writer.count_line(*start);
+        // An empty view that points somewhere: a writer may copy it.
+        const auto title = xyz.title();
+        writer.title_line(title.value_or(std::string_view("")), xyz.line_number());
         writer.begin_frame(start->frame);
 
         typename Records::record_type record;
@@ -118,6 +125,8 @@ void merge_frames(xyz_frame_reader& xyz, Records& records, Writer& writer, const
             }
             const xyz_atom_line atom = split_xyz_atom_line(line);
             if (atom.coordinates.empty()) {
+                if constexpr (Writer::writes_every_atom_line)
+                    detail::report_no_three_coordinates(settings, xyz.line_number());
                 if constexpr (Writer::copies_records) {
                     if (have_record)
                         detail::report_no_three_coordinates(settings, xyz.line_number());

@@ -262,4 +262,31 @@ std::string cif_text_field_not_closed(std::string_view name, std::int64_t line_n
     return line_of(name, line_number) + " opens a text field that is not closed\n";
 }
 
+std::string extxyz_needs_count_line(std::string_view xyz_name)
+{
+    return "Error: the first line of " + quoted(xyz_name) +
+           " is no atom count, which the extxyz format needs at the start of every frame\n";
+}
+
+std::string extxyz_columns_not_usable(std::string_view xyz_name, std::int64_t xyz_line_number,
+                                      std::string_view properties)
+{
+    return line_of(xyz_name, xyz_line_number) + " gives the columns Properties=" + std::string(properties) +
+           "\nThe extxyz format needs the columns of an atom line to begin with species:S:1:pos:R:3.\n";
+}
+
+std::string extxyz_label_column_given(std::string_view xyz_name, std::int64_t xyz_line_number,
+                                      std::string_view column)
+{
+    return line_of(xyz_name, xyz_line_number) + " gives a column named " + std::string(column) +
+           ", which the extxyz format adds for the labels\n";
+}
+
+std::string extxyz_values_not_columns(std::string_view xyz_name, std::int64_t xyz_line_number, std::uint64_t values,
+                                      std::uint64_t columns)
+{
+    return line_of(xyz_name, xyz_line_number) + " has " + std::to_string(values) + " values after its element, not the " +
+           std::to_string(columns) + " its frame's columns give\n";
+}
+
 }  // namespace xyzlabel::messages

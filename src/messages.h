@@ -99,6 +99,16 @@ std::string cif_tag_without_value(std::string_view name, std::int64_t line_numbe
 std::string cif_quote_not_closed(std::string_view name, std::int64_t line_number);
 std::string cif_text_field_not_closed(std::string_view name, std::int64_t line_number);
 
+// The extended XYZ format (-f extxyz).
+std::string extxyz_needs_count_line(std::string_view xyz_name);
+// `properties`: the Properties value as written in the title.
+std::string extxyz_columns_not_usable(std::string_view xyz_name, std::int64_t xyz_line_number,
+                                      std::string_view properties);
+std::string extxyz_label_column_given(std::string_view xyz_name, std::int64_t xyz_line_number,
+                                      std::string_view column);
+std::string extxyz_values_not_columns(std::string_view xyz_name, std::int64_t xyz_line_number, std::uint64_t values,
+                                      std::uint64_t columns);
+
 }  // namespace xyzlabel::messages
 
 #endif

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "gzip_sink.h"
 #include "gzip_source.h"
+#include "extxyz_writer.h"
 #include "line_reader.h"
 #include "listing_writer.h"
 #include "memory_reserve.h"
@@ -329,6 +330,8 @@ int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sin
                                       line.segment_as_chain};
         if (line.format == output_format::pdb)
             write_pdb_form(xyz, pdb, out, settings);
+        else if (line.format == output_format::extxyz)
+            write_extxyz(xyz, pdb, out, settings);
         else
             write_listing(xyz, pdb, out, settings, line.label);
     } catch (const run_failure& failure) {

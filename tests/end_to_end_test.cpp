@@ -711,6 +711,42 @@ INSTANTIATE_TEST_SUITE_P(
         argument_case{"--label at the end", {"none", "out", "--label"}, {}, "", "", false,
                       "Error: option '--label' needs fields (try 'xyzlabel --help')\n", 1, "out", std::nullopt}));
 
+// --- The extended XYZ format -------------------------------------------------
+
+const std::string extxyz_columns =
+    "Properties=species:S:1:pos:R:3:atom_name:S:1:residue_name:S:1:residue_number:S:1:chain:S:1";
+const std::string extxyz = "2\n" + extxyz_columns + " comment=\"dipeptide fragment\"\n"
+                           "N             11.104   13.207    2.100 N MET 1 A\n"
+                           "C             12.560   13.207    2.100 CA MET 1 A\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    extxyz_format, argument_table,
+    ::testing::Values(
+        argument_case{"the molecule as extended XYZ", {"-f", "extxyz", "mol", "mol.extxyz"}, molecule, "", "", false,
+                      "", 0, "mol.extxyz", extxyz},
+        argument_case{"the long form, to standard output", {"--format=extxyz", "-x", "opt.xyz", "-p", "1hpv.pdb", "-"},
+                      opt_and_entry, "", extxyz, false, "", 0, "-", std::nullopt},
+        argument_case{"the XYZ file from standard input", {"-f", "extxyz", "-x", "-", "1hpv", "opt.extxyz"},
+                      opt_and_entry, xyz_text, "", false, "", 0, "opt.extxyz", extxyz},
+        argument_case{"a trajectory, every frame", {"-f", "extxyz", "-p", "-", "opt", "opt.extxyz"},
+                      {{"opt.xyz", two_frames}}, pdb_text, "", false, "", 0, "opt.extxyz", extxyz + extxyz},
+        argument_case{"an XYZ file without a count line", {"-f", "extxyz", "mol", "mol.extxyz"},
+                      {{"mol.xyz", xyz_text.substr(2)}, {"mol.pdb", pdb_text}}, "", "", false,
+                      "Error: the first line of 'mol.xyz' is no atom count, which the extxyz format needs at the "
+                      "start of every frame\n",
+                      1, "mol.extxyz", ""},
+        argument_case{"an atom line with a value more",
+                      {"-f", "extxyz", "mol", "mol.extxyz"},
+                      {{"mol.xyz", xyz_text.substr(0, xyz_text.size() - 1) + " 0.25\n"}, {"mol.pdb", pdb_text}},
+                      "",
+                      "",
+                      false,
+                      "Error: line 4 of 'mol.xyz' has 4 values after its element, not the 3 its frame's columns "
+                      "give\n",
+                      1,
+                      "mol.extxyz",
+                      extxyz.substr(0, extxyz.find("\nC") + 1)}));
+
 // An XYZ file on standard input that can be read again (a file) is looked
 // ahead in as by name; from a pipe its frames cannot be counted before they
 // are written, and one frame is one model.
