@@ -135,6 +135,8 @@ public:
         return column_[cartn_x] < columns_ && column_[cartn_y] < columns_ && column_[cartn_z] < columns_;
     }
     std::size_t columns() const { return columns_; }
+    // The number of the last line read, counted from 1.
+    std::int64_t line_number() const { return line_number_; }
     // Whether the category is written as pairs of a tag and its value, one
     // atom without loop_ (as gemmi writes a structure of one atom): its one
     // row's text then holds the tags too, at `tags`.

@@ -16,9 +16,10 @@
 
 namespace xyzlabel {
 
-// What the run writes: the listing of labelled XYZ lines, or the PDB file's
-// records with the XYZ file's coordinates.
-enum class output_format { listing, pdb };
+// What the run writes: the listing of labelled XYZ lines, or the file of
+// labels itself with the XYZ file's coordinates, a PDB file's records or an
+// mmCIF file's rows.
+enum class output_format { listing, pdb, cif };
 
 struct command_line {
     bool help = false;
@@ -74,9 +75,9 @@ struct name_option_entry {
 
 inline constexpr name_option_entry name_option_table[] = {
     {"-x", "--xyz", &command_line::xyz_name, "read the coordinates from FILE ('-': standard input)"},
-    {"-p", "--pdb", &command_line::pdb_name, "read the atom records from FILE ('-': standard input)"},
+    {"-p", "--pdb", &command_line::pdb_name, "read the PDB or mmCIF file FILE ('-': standard input)"},
     {"-o", "--output", &command_line::output_name, "write the output to FILE ('-': standard output)"},
-    {"-f", "--format", &command_line::format_name, "write FORMAT: listing (the default) or pdb", "FORMAT"},
+    {"-f", "--format", &command_line::format_name, "write FORMAT: listing (the default), pdb or cif", "FORMAT"},
 };
 
 // The names a run takes without an option: the base name when an input is
