@@ -25,6 +25,10 @@ namespace xyzlabel {
 // any white space. A UTF-8 byte order mark at the start is passed over.
 bool looks_like_mmcif(std::string_view prefix);
 
+// What a row is read for: its label fields alone (the listing), or also
+// where its coordinates and model number stand (a writer of the file).
+enum class cif_row_parts { labels, with_coordinates };
+
 // One row of the _atom_site loop. Every view is valid until the reader's
 // next call, and may be read line_reader::readable_past_end bytes past its
 // end, as a line of the line reader may (the listing writer copies fields
@@ -54,7 +58,8 @@ struct cif_atom_row {
     bool starts_line = true;
     // Where the values of Cartn_x, Cartn_y, Cartn_z and pdbx_PDB_model_num
     // stand in `text`, quotes included; empty (not present()) where the loop
-    // lacks one. And where the row's last value ends in it.
+    // lacks one. And where the row's last value ends in it. Not set by a
+    // reader of the labels alone (cif_row_parts::labels).
     cif_span cartn_x, cartn_y, cartn_z, model_num;
     std::size_t values_end = 0;
     // In the pair form (see cif_atom_site_reader::pair_form), where each
@@ -104,7 +109,8 @@ public:
         std::size_t capacity_ = 0;
     };
 
-    cif_atom_site_reader(line_reader& lines, std::string_view name);
+    cif_atom_site_reader(line_reader& lines, std::string_view name,
+                         cif_row_parts parts = cif_row_parts::with_coordinates);
 
     // The next row, or false at the end of the loop.
     template <typename Other>
@@ -172,6 +178,12 @@ private:
     };
     // And the columns each label field is taken from.
     enum field : std::uint8_t { atom_field, residue_field, seq_field, chain_field, field_count };
+    // The columns the splitter of the common row finds, in its order: the
+    // label fields' first (all a listing reads), then a writer's.
+    enum wanted_place : std::uint8_t {
+        atom_place, residue_place, seq_place, chain_place, element_place, code_place, model_place,
+        label_places, x_place = label_places, y_place, z_place, last_place, wanted_places
+    };
 
     enum class reading : std::uint8_t { start, rows, after };
 
@@ -181,6 +193,7 @@ private:
     void hand_out_rest(text_sink other);
 
     // The steps of reading.
+    bool take_line();
     bool next_line();
     void hand_out(text_sink other, std::size_t end);
     cif_token next_token(text_sink other);
@@ -196,6 +209,8 @@ private:
     void fill_row(cif_atom_row& row, std::string_view text, std::int64_t line_number, bool starts_line);
     template <bool Plain>
     std::string_view residue_number(const char* text);
+    void fill_wanted_row(cif_atom_row& row);
+    std::string_view joined_residue_number(std::string_view number, std::string_view code);
 
     // A row being read: where its text starts, and where the part of it in
     // the current line starts, in the line and in the row's text.
@@ -215,6 +230,7 @@ private:
 
     line_reader& lines_;
     std::string_view name_;
+    cif_row_parts parts_;
     reading state_ = reading::start;
     // The line being read, what of it is read, and what of it is handed on
     // (to the callback or into a row).

@@ -49,10 +49,13 @@ public:
     struct settings {
         std::string_view pdb_name;
         std::string_view xyz_name;
+        // What the rows are read for: a writer of the file needs where
+        // their coordinates stand.
+        cif_row_parts parts = cif_row_parts::with_coordinates;
     };
 
     cif_records(line_reader& lines, const settings& settings, other_lines* other = nullptr)
-        : reader_(lines, settings.pdb_name), settings_(settings), other_(other)
+        : reader_(lines, settings.pdb_name, settings.parts), settings_(settings), other_(other)
     {
     }
 

@@ -19,12 +19,13 @@ label_source find_label_source(line_reader& labels);
 
 // Calls `function` with the records reader of `settings.source` over
 // `labels`: pdb_records or cif_records, each a type of its own, so that the
-// paired stream of each is a loop of its own too.
+// paired stream of each is a loop of its own too. The rows give their label
+// fields alone, which is all the listing takes.
 template <typename Function>
 void with_records(line_reader& labels, const merge_settings& settings, Function&& function)
 {
     if (settings.source == label_source::mmcif) {
-        cif_records records(labels, {settings.pdb_name, settings.xyz_name});
+        cif_records records(labels, {settings.pdb_name, settings.xyz_name, cif_row_parts::labels});
         function(records);
         return;
     }
