@@ -1,5 +1,7 @@
 #include "extxyz_writer.h"
 
+#include "label_source.h"
+
 #include "extxyz_comment.h"
 #include "merge_loop.h"
 #include "messages.h"
@@ -191,9 +193,8 @@ void extxyz_writer::report_values(std::int64_t xyz_line_number, std::uint64_t co
 void write_extxyz(line_reader& xyz, line_reader& pdb, output_writer& out, const merge_settings& settings)
 {
     xyz_frame_reader frames(xyz, settings.xyz_name);
-    pdb_records records(pdb, settings.records());
     extxyz_writer writer(out, settings);
-    merge_frames(frames, records, writer, settings);
+    with_records(pdb, settings, [&](auto& records) { merge_frames(frames, records, writer, settings); });
 }
 
 }  // namespace xyzlabel

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace xyzlabel {
 
@@ -49,6 +50,7 @@ bool line_reader::rewind()
     begin_ = scanned_ = end_ = window_ = 0;
     marks_ = 0;
     data_ended_ = eof_ = false;
+    fault_ = nullptr;
     return true;
 }
 
@@ -82,6 +84,25 @@ std::optional<std::string_view> line_reader::next_line_slow()
             return take(end_ - begin_);
         }
     }
+}
+
+std::string_view line_reader::peek()
+{
+    // Read after the data held, where the buffer has room: the bytes
+    // searched for marks, and the marks, stay as they are.
+    while (!data_ended_ && !fault_ && end_ - begin_ < block_size_ && end_ < capacity_) {
+        std::size_t count = 0;
+        try {
+            count = source_.read_some(buffer_.get() + end_, std::min(block_size_ - (end_ - begin_), capacity_ - end_));
+        } catch (const run_failure&) {
+            fault_ = std::current_exception();
+            break;
+        }
+        if (count == 0)
+            data_ended_ = true;
+        end_ += count;
+    }
+    return {buffer_.get() + begin_, end_ - begin_};
 }
 
 std::uint64_t line_reader::skip_lines(std::uint64_t count)
@@ -118,6 +139,8 @@ std::string_view line_reader::take(std::size_t length)
 
 bool line_reader::fill()
 {
+    if (fault_)
+        std::rethrow_exception(std::exchange(fault_, nullptr));
     if (data_ended_)
         return false;
     // Everything read has been searched and holds no line feed still to

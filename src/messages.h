@@ -89,6 +89,14 @@ std::string coordinate_too_wide(std::string_view xyz_name, std::int64_t xyz_line
 std::string neither_atom_nor_count_line(std::string_view xyz_name, std::int64_t xyz_line_number);
 std::string changed_while_read(std::string_view name);
 
+// The mmCIF format (-f cif), and the format that a file of labels needs.
+// `model` as for frame_short_of_records.
+std::string frame_short_of_rows(std::string_view xyz_name, std::int64_t frame, std::uint64_t atoms,
+                                std::string_view cif_name, std::uint64_t rows, std::int64_t model);
+std::string cif_without_coordinates(std::string_view cif_name);
+std::string mmcif_for_pdb_format(std::string_view cif_name);
+std::string pdb_for_cif_format(std::string_view pdb_name);
+
 // The mmCIF reader. `values` is how many values a row cut short has of the
 // loop's `columns`.
 std::string cif_without_atom_site_loop(std::string_view name);

@@ -138,8 +138,9 @@ private:
 };
 
 // The PDB form of the run: merge_frames with a pdb_form_writer, in the
-// layout find_frame_layout finds. The messages are those of merge_frames,
-// and those of pdb_form_writer::pair:
+// layout find_frame_layout finds. Refuses a file of labels that is mmCIF,
+// before anything is written; the messages are otherwise those of
+// merge_frames, and those of pdb_form_writer::pair:
 // - "Error: line N of 'PDB' is an atom record without fixed columns ..."
 //   for a record read by the token rule, which has no columns to fill;
 // - "Error: line N of 'XYZ' has no three coordinates" and "Error: line N of
