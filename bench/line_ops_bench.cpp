@@ -188,7 +188,7 @@ void split_cif_row(benchmark::State& state)
         const std::string_view row(padded[i].data(), cif_rows()[i].size());
         bool split = false;
         switch (state.range(0)) {
-        case 0: split = splitter.split(row, bounds); break;
+        case 0: split = splitter.split_wanted(row, bounds); break;
         case 1: split = detail::split_cif_row_line(row, 21, bounds); break;
         default: split = detail::split_cif_row_line_bytewise(row, 21, bounds); break;
         }
@@ -201,8 +201,9 @@ void split_cif_row(benchmark::State& state)
 }
 BENCHMARK(split_cif_row)->ArgName("way")->Arg(0)->Arg(1)->Arg(2);
 
-// A whole loop of 100,000 rows read by the mmCIF reader, its fields taken:
-// rows per second and bytes per second, header included.
+// A whole loop of 100,000 rows read by the mmCIF reader, its label fields
+// taken, as the listing reads them: rows per second and bytes per second,
+// header included.
 void read_cif_rows(benchmark::State& state)
 {
     std::string text = cif_header;
@@ -213,7 +214,7 @@ void read_cif_rows(benchmark::State& state)
     for (auto _ : state) {
         string_source source(text);
         line_reader lines(source);
-        cif_atom_site_reader reader(lines, "bench.cif");
+        cif_atom_site_reader reader(lines, "bench.cif", cif_row_parts::labels);
         cif_atom_row row;
         while (reader.next(row, [](std::string_view, std::int64_t) {})) {
             benchmark::DoNotOptimize(row.fields);

@@ -27,8 +27,18 @@ frame after the first reads the PDB file again, and must cost no more per
 atom than the first.
 
 The PDB format (`xyzlabel -f pdb mol out.pdb`: the PDB file's records with
-the XYZ file's coordinates) is timed in the same rounds as "pdb", with its
-ratio to the listing printed beside the others.
+the XYZ file's coordinates) and the extended XYZ format (`xyzlabel -f extxyz
+mol out.extxyz`) are timed in the same rounds as "pdb" and "extxyz", with
+their ratios to the listing printed beside the others.
+
+mmCIF: the generator also writes mol.cif, the same atoms as an _atom_site
+loop in the structure archive's layout, and the listing from it is timed in
+the same rounds against its own floor, which reads mol.cif in place of
+mol.pdb:
+    xyzlabel -x mol.xyz -p mol.cif out.cif.lab
+    floor_copy mol.xyz mol.cif out.cif.floor <listing size>
+with the mmCIF format (`xyzlabel -f cif -x mol.xyz -p mol.cif out.cif`) as
+"cif format", and its ratio to the listing from mmCIF.
 
 Compressed inputs: for each size up to --gzip-atoms, both inputs are also
 compressed with gzip (its default level, as files are kept), and timed in
@@ -93,7 +103,7 @@ def room_needed(atoms, frames=0, gzip_atoms=0):
     """Bytes of the two inputs and the listing, from the generator's line
     lengths, of the trajectory's XYZ file (its PDB file is small), and of
     the compressed inputs and output."""
-    return atoms * (81 + 47 + 57 + (47 if frames else 0) + (40 if atoms <= gzip_atoms else 0)) + 1000
+    return atoms * (81 + 96 + 47 + 57 + (47 if frames else 0) + (40 if atoms <= gzip_atoms else 0)) + 1000
 
 
 def free_bytes(folder):
@@ -115,7 +125,9 @@ def free_bytes(folder):
 
 def generate(generator, folder, atoms, base="mol", frames=1):
     start = time.perf_counter()
-    subprocess.run([generator, os.path.join(folder, base), str(atoms), str(frames)], check=True)
+    # The single frame with its mmCIF file too.
+    cif = ["--cif"] if frames == 1 else []
+    subprocess.run([generator] + cif + [os.path.join(folder, base), str(atoms), str(frames)], check=True)
     size = sum(os.path.getsize(os.path.join(folder, base + ext)) for ext in (".pdb", ".xyz"))
     what = "molecule" if frames == 1 else f"trajectory, {frames} frames of {atoms // frames} atoms"
     print(f"{what}: {atoms} atom lines, {size / 1e6:.1f} MB of input "
@@ -174,7 +186,18 @@ def measure(args, folder, atoms, prefix):
     floor_argv = prefix + [args.floor] + (["--crlf"] if args.wine else []) + \
         ["mol.xyz", "mol.pdb", "out.floor", str(listing)]
     pdb_format = contender("pdb", prefix + [args.program, "-f", "pdb", "mol", "out.pdb"], None, "out.pdb")
-    contenders = [program, contender("floor", floor_argv, None, "out.floor"), pdb_format]
+    extxyz_format = contender("extxyz", prefix + [args.program, "-f", "extxyz", "mol", "out.extxyz"], None,
+                              "out.extxyz")
+    contenders = [program, contender("floor", floor_argv, None, "out.floor"), pdb_format, extxyz_format]
+    # The listing from mmCIF against the floor that reads the same bytes.
+    cif_floor_argv = prefix + [args.floor] + (["--crlf"] if args.wine else []) + \
+        ["mol.xyz", "mol.cif", "out.cif.floor", str(listing)]
+    cif = contender("cif", prefix + [args.program, "-x", "mol.xyz", "-p", "mol.cif", "out.cif.lab"], None,
+                    "out.cif.lab")
+    cif_floor = contender("cif floor", cif_floor_argv, None, "out.cif.floor")
+    cif_format = contender("cif format", prefix + [args.program, "-f", "cif", "-x", "mol.xyz", "-p", "mol.cif",
+                                                   "out.cif"], None, "out.cif")
+    contenders += [cif, cif_floor, cif_format]
     for index, item in enumerate(args.also):
         name, path = item.split("=", 1)
         answers = f"mol\nout.{index}\n".encode()
@@ -205,6 +228,8 @@ def measure(args, folder, atoms, prefix):
             c.system.append(system)
 
     floor = contenders[1]
+    # Each program's own floor: the mmCIF runs read mol.cif.
+    floor_of = {id(c): cif_floor if c in (cif, cif_format) else floor for c in contenders}
     print(f"{atoms} atoms: {size / 1e6:.0f} MB in, {listing / 1e6:.0f} MB out; "
           f"{args.rounds} interleaved rounds, medians (min .. max) of the wall time, of the user and "
           f"system CPU time, and the ratio of the wall times' medians (each round's ratio: min, median, max):")
@@ -212,13 +237,18 @@ def measure(args, folder, atoms, prefix):
         median = statistics.median(c.times)
         line = (f"  {c.name:10} {fmt(median):>10}  ({fmt(min(c.times))} .. {fmt(max(c.times))})"
                 f"  user {fmt(statistics.median(c.user)):>9}  system {fmt(statistics.median(c.system)):>9}")
-        if c is not floor:
-            ratios = sorted(t / f for t, f in zip(c.times, floor.times))
-            line += (f"  {median / statistics.median(floor.times):.2f} x floor"
+        own_floor = floor_of[id(c)]
+        if c is not floor and c is not cif_floor:
+            ratios = sorted(t / f for t, f in zip(c.times, own_floor.times))
+            line += (f"  {median / statistics.median(own_floor.times):.2f} x {own_floor.name}"
                      f"  (rounds {ratios[0]:.2f}, {statistics.median(ratios):.2f}, {ratios[-1]:.2f})")
         print(line, flush=True)
-    print(f"  pdb format / listing: {statistics.median(pdb_format.times) / statistics.median(program.times):.2f}"
-          f" (rounds {', '.join(f'{p / l:.2f}' for p, l in zip(pdb_format.times, program.times))})", flush=True)
+    for form in (pdb_format, extxyz_format):
+        print(f"  {form.name} format / listing: "
+              f"{statistics.median(form.times) / statistics.median(program.times):.2f}"
+              f" (rounds {', '.join(f'{p / l:.2f}' for p, l in zip(form.times, program.times))})", flush=True)
+    print(f"  cif format / listing from mmCIF: "
+          f"{statistics.median(cif_format.times) / statistics.median(cif.times):.2f}", flush=True)
     if compressed:
         gz_in, igzip, gzip_dc, gz_out = compressed
         for c, name in ((igzip, "igzip -dc"), (gzip_dc, "gzip -dc")):
@@ -242,7 +272,10 @@ def measure(args, folder, atoms, prefix):
 def callgrind(args, folder, atoms):
     generate(args.generator, folder, atoms)
     os.makedirs(args.profile_dir, exist_ok=True)
-    programs = [("xyzlabel", args.program, ANSWERS, []), ("pdb", args.program, None, ["-f", "pdb", "mol", "out.pdb"])]
+    programs = [("xyzlabel", args.program, ANSWERS, []), ("pdb", args.program, None, ["-f", "pdb", "mol", "out.pdb"]),
+                ("extxyz", args.program, None, ["-f", "extxyz", "mol", "out.extxyz"]),
+                ("cif", args.program, None, ["-x", "mol.xyz", "-p", "mol.cif", "out.cif.lab"]),
+                ("cif format", args.program, None, ["-f", "cif", "-x", "mol.xyz", "-p", "mol.cif", "out.cif"])]
     programs += [(item.split("=", 1)[0], os.path.abspath(item.split("=", 1)[1]),
                   ANSWERS, []) for item in args.also]
     if args.frames:
@@ -253,9 +286,9 @@ def callgrind(args, folder, atoms):
     programs.append(("floor", args.floor, None, ["mol.xyz", "mol.pdb", "out.floor", str(listing)]))
     print(f"callgrind, {atoms} atoms: instructions per atom (whole run, start-up included)")
     for name, path, answers, extra in programs:
-        remove(os.path.join(folder, "out.lab"))
-        remove(os.path.join(folder, "out.pdb"))
-        profile = os.path.abspath(os.path.join(args.profile_dir, f"callgrind.{name}.{atoms}"))
+        for output in ("out.lab", "out.pdb", "out.extxyz", "out.cif.lab", "out.cif"):
+            remove(os.path.join(folder, output))
+        profile = os.path.abspath(os.path.join(args.profile_dir, f"callgrind.{name.replace(' ', '-')}.{atoms}"))
         subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + profile, path] + extra,
                        cwd=folder, input=answers if answers is not None else b"",
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)

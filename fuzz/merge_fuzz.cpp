@@ -16,6 +16,7 @@
 //   trajectory and the elements of each pair included.
 
 #include "crlf.h"
+#include "extxyz_writer.h"
 #include "line_reader.h"
 #include "listing_writer.h"
 #include "merge_loop.h"
@@ -436,9 +437,14 @@ run_outcome run_model(std::string_view xyz_data, std::string_view pdb_data)
     }
 }
 
+// An output form of the program: write_listing, write_extxyz.
+using output_form = void (*)(xyzlabel::line_reader&, xyzlabel::line_reader&, xyzlabel::output_writer&,
+                             const xyzlabel::merge_settings&);
+
 // The program's own reader and merge over the same bytes.
 run_outcome run_program(std::string_view xyz_data, std::string_view pdb_data, std::size_t block_size,
-                        std::size_t output_buffer_size, xyzlabel::line_end ending)
+                        std::size_t output_buffer_size, xyzlabel::line_end ending,
+                        output_form write = xyzlabel::write_listing)
 {
     xyzlabel::string_source xyz_source(xyz_data);
     xyzlabel::string_source pdb_source(pdb_data);
@@ -449,7 +455,7 @@ run_outcome run_program(std::string_view xyz_data, std::string_view pdb_data, st
     {
         xyzlabel::output_writer out(sink, output_buffer_size, ending);
         try {
-            xyzlabel::write_listing(xyz, pdb, out, {"mol.xyz", "mol.pdb"});
+            write(xyz, pdb, out, {"mol.xyz", "mol.pdb"});
             out.close();
         } catch (const xyzlabel::run_failure& failure) {
             outcome.status = 1;
@@ -560,6 +566,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("status");
         if (actual.message != expected.message)
             fail("message");
+    }
+
+    // The extended XYZ form, which has no model here: the same bytes, status
+    // and message whatever the blocks, its atom lines written as blocks
+    // into a large buffer or piece by piece into a small one.
+    const run_outcome extended =
+        run_program(xyz_data, pdb_data, 4096, 4096, xyzlabel::line_end::lf, xyzlabel::write_extxyz);
+    for (const program_setting& setting : {program_setting{1, 2}, program_setting{7, 64}}) {
+        const run_outcome actual = run_program(xyz_data, pdb_data, setting.block_size,
+                                               setting.output_buffer_size, xyzlabel::line_end::lf,
+                                               xyzlabel::write_extxyz);
+        if (actual.output != extended.output || actual.status != extended.status ||
+            actual.message != extended.message)
+            fail("the extended XYZ form with other blocks");
     }
 
     // Where the line end is CR LF, every line feed of the output is written

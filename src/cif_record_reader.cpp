@@ -18,8 +18,9 @@ constexpr std::string_view atom_site_prefix = "_atom_site.";
 constexpr std::string_view role_names[] = {
     "auth_atom_id", "label_atom_id", "auth_comp_id", "label_comp_id", "auth_seq_id",
     "label_seq_id", "auth_asym_id", "label_asym_id", "type_symbol", "pdbx_PDB_ins_code",
-    "Cartn_x", "Cartn_y", "Cartn_z", "pdbx_PDB_model_num",
+    "Cartn_x", "Cartn_y", "Cartn_z", "pdbx_PDB_model_num", "id", "label_alt_id",
 };
+
 
 bool is_value(cif_token_kind kind)
 {
@@ -98,8 +99,8 @@ void cif_atom_site_reader::padded_text::append(std::string_view text)
     size_ += text.size();
 }
 
-cif_atom_site_reader::cif_atom_site_reader(line_reader& lines, std::string_view name)
-    : lines_(lines), name_(name)
+cif_atom_site_reader::cif_atom_site_reader(line_reader& lines, std::string_view name, cif_row_parts parts)
+    : lines_(lines), name_(name), parts_(parts)
 {
     column_.fill(absent_);
     field_column_.fill(absent_);
@@ -121,10 +122,14 @@ bool cif_atom_site_reader::rewind()
     return true;
 }
 
-bool cif_atom_site_reader::next_line()
+// The next line, made the current one; false at the end of the file.
+#if defined(__GNUC__)
+[[gnu::always_inline]] inline
+#endif
+bool cif_atom_site_reader::take_line()
 {
     const auto line = lines_.next_line();
-    if (!line) {
+    if (!line) [[unlikely]] {
         line_ = {};
         at_ = piece_start_ = line_start_ = 0;
         return false;
@@ -136,6 +141,8 @@ bool cif_atom_site_reader::next_line()
     piece_start_ = 0;
     return true;
 }
+
+bool cif_atom_site_reader::next_line() { return take_line(); }
 
 void cif_atom_site_reader::hand_out(text_sink other, std::size_t end)
 {
@@ -154,10 +161,12 @@ void cif_atom_site_reader::hand_out_rest(text_sink other)
 
 bool cif_atom_site_reader::read_one_line_row(cif_atom_row& row)
 {
-    if (!next_line() || line_start_ != 0)
+    // The line is taken here, not called for: the common row pays for no
+    // call but this one.
+    if (!take_line() || line_start_ != 0)
         return false;
-    if (splitter_.split(line_, bounds())) {
-        fill_row<true>(row, line_, line_number_, true);
+    if (splitter_.split_wanted(line_, bounds())) {
+        fill_wanted_row(row);
     } else {
         // The general split writes bounds whatever it returns.
         splitter_.forget();
@@ -305,15 +314,29 @@ void cif_atom_site_reader::end_header()
     field_column_[chain_field] = either(auth_asym_id, label_asym_id);
     begins_.resize(columns_ + 1 + cif_split_slack);
     ends_.resize(columns_ + 1 + cif_split_slack);
-    // The columns a row is read for, and the last, where a writer adds a
-    // value.
-    const std::size_t wanted[] = {
-        field_column_[atom_field], field_column_[residue_field], field_column_[seq_field],
-        field_column_[chain_field], column_[type_symbol], column_[pdbx_PDB_ins_code], column_[cartn_x],
-        column_[cartn_y], column_[cartn_z], column_[model_num], columns_ - 1,
-    };
-    static_assert(std::size(wanted) <= cif_row_splitter::max_wanted);
-    splitter_.start(columns_, wanted);
+    // The columns a row is read for, in the order of wanted_place; for a
+    // writer also the coordinates and the last, where it adds a value. Each
+    // more costs the common row a few per cent of its reading.
+    std::array<std::size_t, wanted_places> wanted{};
+    wanted[atom_place] = field_column_[atom_field];
+    wanted[residue_place] = field_column_[residue_field];
+    wanted[seq_place] = field_column_[seq_field];
+    wanted[chain_place] = field_column_[chain_field];
+    wanted[element_place] = column_[type_symbol];
+    wanted[code_place] = column_[pdbx_PDB_ins_code];
+    wanted[model_place] = column_[model_num];
+    wanted[x_place] = column_[cartn_x];
+    wanted[y_place] = column_[cartn_y];
+    wanted[z_place] = column_[cartn_z];
+    wanted[last_place] = columns_ - 1;
+    static_assert(wanted_places <= cif_row_splitter::max_wanted);
+    std::size_t places = parts_ == cif_row_parts::labels ? label_places : wanted_places;
+    if (parts_ == cif_row_parts::every_label_field) {
+        wanted[serial_place] = column_[site_id];
+        wanted[alt_place] = column_[label_alt_id];
+        places = every_label_places;
+    }
+    splitter_.start(columns_, std::span(wanted).first(places));
 }
 
 cif_atom_site_reader::row_start cif_atom_site_reader::start_row()
@@ -494,7 +517,6 @@ void cif_atom_site_reader::fill_row(cif_atom_row& row, std::string_view text, st
     row.text = text;
     row.line_number = line_number;
     row.starts_line = starts_line;
-    row.values_end = ends[columns_ - 1];
     row.tags = {};
     row.values = {};
     row.fields.atom_name = value(field_column_[atom_field]);
@@ -510,10 +532,67 @@ void cif_atom_site_reader::fill_row(cif_atom_row& row, std::string_view text, st
         throw run_failure(messages::cif_value_too_long(name_, line_number, max_field_length));
     row.fields.coordinates_at = pdb_atom_fields::no_coordinate_columns;
     row.model_number = value(column_[model_num]);
+    row.insertion_code = value(column_[pdbx_PDB_ins_code]);
+    row.serial = value(column_[site_id]);
+    row.alt_id = value(column_[label_alt_id]);
+    if (parts_ != cif_row_parts::with_coordinates)
+        return;
+    row.values_end = ends[columns_ - 1];
     row.cartn_x = span(column_[cartn_x]);
     row.cartn_y = span(column_[cartn_y]);
     row.cartn_z = span(column_[cartn_z]);
     row.model_num = span(column_[model_num]);
+}
+
+// The same for a row of the common form, from the splitter's bounds of the
+// wanted columns in their order (end_header): the row is the line, and no
+// value is in quotes.
+void cif_atom_site_reader::fill_wanted_row(cif_atom_row& row)
+{
+    const char* const t = line_.data();
+    const std::size_t* const begins = splitter_.wanted_begins();
+    const std::size_t* const ends = splitter_.wanted_ends();
+    const auto value = [&](wanted_place place) { return plain_value_in(t, begins[place], ends[place]); };
+    row.text = line_;
+    row.line_number = line_number_;
+    row.starts_line = true;
+    row.tags = {};
+    row.values = {};
+    row.fields.atom_name = value(atom_place);
+    row.fields.residue_name = value(residue_place);
+    row.fields.chain_id = value(chain_place);
+    const std::string_view number = value(seq_place);
+    const std::string_view code = value(code_place);
+    row.fields.residue_seq = code.empty() ? number : joined_residue_number(number, code);
+    row.fields.element = value(element_place);
+    const pdb_atom_fields& f = row.fields;
+    if (std::max({f.atom_name.size(), f.residue_name.size(), f.chain_id.size(), f.residue_seq.size()}) >
+        max_field_length) [[unlikely]]
+        throw run_failure(messages::cif_value_too_long(name_, line_number_, max_field_length));
+    row.fields.coordinates_at = pdb_atom_fields::no_coordinate_columns;
+    row.model_number = value(model_place);
+    row.insertion_code = code;
+    if (parts_ == cif_row_parts::every_label_field) {
+        row.serial = value(serial_place);
+        row.alt_id = value(alt_place);
+        return;
+    }
+    if (parts_ == cif_row_parts::labels)
+        return;
+    const auto span = [&](wanted_place place) { return cif_span{begins[place], ends[place] - begins[place]}; };
+    row.values_end = ends[last_place];
+    row.cartn_x = span(x_place);
+    row.cartn_y = span(y_place);
+    row.cartn_z = span(z_place);
+    row.model_num = span(model_place);
+}
+
+std::string_view cif_atom_site_reader::joined_residue_number(std::string_view number, std::string_view code)
+{
+    residue_number_.clear();
+    residue_number_.append(number);
+    residue_number_.append(code);
+    return residue_number_.view();
 }
 
 // The residue number, followed by its insertion code where it has one: a
@@ -529,12 +608,7 @@ std::string_view cif_atom_site_reader::residue_number(const char* text)
     };
     const std::string_view number = value(seq);
     const std::string_view code = value(code_column);
-    if (code.empty())
-        return number;
-    residue_number_.clear();
-    residue_number_.append(number);
-    residue_number_.append(code);
-    return residue_number_.view();
+    return code.empty() ? number : joined_residue_number(number, code);
 }
 
 }  // namespace xyzlabel

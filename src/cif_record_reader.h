@@ -25,6 +25,12 @@ namespace xyzlabel {
 // any white space. A UTF-8 byte order mark at the start is passed over.
 bool looks_like_mmcif(std::string_view prefix);
 
+// What a row is read for: its label fields alone (the listing), those and
+// the fields a label may name besides (serial, alternate location), or the
+// label fields and where the coordinates and model number stand (a writer
+// of the file).
+enum class cif_row_parts { labels, every_label_field, with_coordinates };
+
 // One row of the _atom_site loop. Every view is valid until the reader's
 // next call, and may be read line_reader::readable_past_end bytes past its
 // end, as a line of the line reader may (the listing writer copies fields
@@ -43,6 +49,10 @@ struct cif_atom_row {
     // pdbx_PDB_model_num as it stands; empty where the loop has no such
     // column.
     std::string_view model_number;
+    // pdbx_PDB_ins_code alone, id (the serial) and label_alt_id, as the
+    // label fields are; serial and alt_id are set by a reader of
+    // cif_row_parts::every_label_field only.
+    std::string_view insertion_code, serial, alt_id;
     // The row as read, so that a writer can write it again: from the byte
     // after whatever went before it on its first line (the line's start,
     // mostly) through its line feed, or through its last value where
@@ -54,7 +64,8 @@ struct cif_atom_row {
     bool starts_line = true;
     // Where the values of Cartn_x, Cartn_y, Cartn_z and pdbx_PDB_model_num
     // stand in `text`, quotes included; empty (not present()) where the loop
-    // lacks one. And where the row's last value ends in it.
+    // lacks one. And where the row's last value ends in it. Not set by a
+    // reader of the labels alone (cif_row_parts::labels).
     cif_span cartn_x, cartn_y, cartn_z, model_num;
     std::size_t values_end = 0;
     // In the pair form (see cif_atom_site_reader::pair_form), where each
@@ -104,7 +115,8 @@ public:
         std::size_t capacity_ = 0;
     };
 
-    cif_atom_site_reader(line_reader& lines, std::string_view name);
+    cif_atom_site_reader(line_reader& lines, std::string_view name,
+                         cif_row_parts parts = cif_row_parts::with_coordinates);
 
     // The next row, or false at the end of the loop.
     template <typename Other>
@@ -135,6 +147,8 @@ public:
         return column_[cartn_x] < columns_ && column_[cartn_y] < columns_ && column_[cartn_z] < columns_;
     }
     std::size_t columns() const { return columns_; }
+    // The number of the last line read, counted from 1.
+    std::int64_t line_number() const { return line_number_; }
     // Whether the category is written as pairs of a tag and its value, one
     // atom without loop_ (as gemmi writes a structure of one atom): its one
     // row's text then holds the tags too, at `tags`.
@@ -166,10 +180,18 @@ private:
     enum role : std::uint8_t {
         auth_atom_id, label_atom_id, auth_comp_id, label_comp_id, auth_seq_id, label_seq_id,
         auth_asym_id, label_asym_id, type_symbol, pdbx_PDB_ins_code, cartn_x, cartn_y, cartn_z,
-        model_num, role_count
+        model_num, site_id, label_alt_id, role_count
     };
     // And the columns each label field is taken from.
     enum field : std::uint8_t { atom_field, residue_field, seq_field, chain_field, field_count };
+    // The columns the splitter of the common row finds, in its order: the
+    // label fields' first (all a listing reads), then a writer's, or in
+    // their place the further fields a label may name.
+    enum wanted_place : std::uint8_t {
+        atom_place, residue_place, seq_place, chain_place, element_place, code_place, model_place,
+        label_places, x_place = label_places, y_place, z_place, last_place, wanted_places,
+        serial_place = label_places, alt_place, every_label_places
+    };
 
     enum class reading : std::uint8_t { start, rows, after };
 
@@ -179,6 +201,7 @@ private:
     void hand_out_rest(text_sink other);
 
     // The steps of reading.
+    bool take_line();
     bool next_line();
     void hand_out(text_sink other, std::size_t end);
     cif_token next_token(text_sink other);
@@ -194,6 +217,8 @@ private:
     void fill_row(cif_atom_row& row, std::string_view text, std::int64_t line_number, bool starts_line);
     template <bool Plain>
     std::string_view residue_number(const char* text);
+    void fill_wanted_row(cif_atom_row& row);
+    std::string_view joined_residue_number(std::string_view number, std::string_view code);
 
     // A row being read: where its text starts, and where the part of it in
     // the current line starts, in the line and in the row's text.
@@ -213,6 +238,7 @@ private:
 
     line_reader& lines_;
     std::string_view name_;
+    cif_row_parts parts_;
     reading state_ = reading::start;
     // The line being read, what of it is read, and what of it is handed on
     // (to the callback or into a row).

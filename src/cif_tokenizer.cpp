@@ -2,6 +2,7 @@
 
 #include "simd_masks.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace xyzlabel {
@@ -228,35 +229,49 @@ void plain_masks(const char* bytes, std::size_t valid_bytes, std::uint64_t& whit
     not_plain = simd::mask_of_blocks<Width>(bytes, lanes_not_plain) & valid;
 }
 
-// Where the token that starts at `begin` ends: at the first white space
-// after it, in a line of fewer than 128 bytes whose bytes past its end count
-// as white space.
-#if defined(__GNUC__)
-[[gnu::always_inline]] inline
-#endif
-std::size_t token_end(std::size_t begin, std::uint64_t first_white_space, std::uint64_t second_white_space)
-{
-    if (begin >= window)
-        return begin + static_cast<unsigned>(std::countr_zero(second_white_space >> (begin - window)));
-    const std::uint64_t after = first_white_space >> begin;
-    return after != 0 ? begin + static_cast<unsigned>(std::countr_zero(after))
-                      : window + static_cast<unsigned>(std::countr_zero(second_white_space));
-}
-
 }  // namespace
 
 void cif_row_splitter::start(std::size_t columns, std::span<const std::size_t> wanted)
 {
     columns_ = columns;
-    wanted_count_ = 0;
-    for (const std::size_t column : wanted) {
-        if (column < columns && wanted_count_ < max_wanted)
-            wanted_[wanted_count_++] = column;
-    }
+    wanted_count_ = std::min(wanted.size(), max_wanted);
+    std::copy_n(wanted.begin(), wanted_count_, wanted_.begin());
     known_ = false;
 }
 
-bool cif_row_splitter::split(std::string_view line, cif_row_bounds bounds)
+template <std::size_t Count>
+#if defined(__GNUC__)
+[[gnu::always_inline]] inline
+#endif
+void cif_row_splitter::find_wanted_ends(const std::uint64_t (&words)[3])
+{
+    for (std::size_t i = 0; i < Count; ++i) {
+        const end_plan& plan = plans_[i];
+        const std::uint64_t here = words[plan.word] & plan.from_start;
+        const std::uint64_t next = words[plan.word + 1];
+        const std::size_t end = here != 0 ? plan.word * window + static_cast<unsigned>(std::countr_zero(here))
+                                          : (plan.word + 1) * window + static_cast<unsigned>(std::countr_zero(next));
+        wanted_ends_[i] = end & plan.present;
+    }
+}
+
+void cif_row_splitter::keep_layout(const std::uint64_t (&starts)[2], cif_row_bounds bounds)
+{
+    for (std::size_t i = 0; i < wanted_count_; ++i) {
+        const std::size_t column = wanted_[i];
+        const bool present = column < columns_;
+        const std::size_t begin = present ? bounds.begins[column] : 0;
+        plans_[i] = {~std::uint64_t{0} << begin % window, static_cast<std::uint32_t>(begin / window),
+                     present ? ~std::uint64_t{0} : 0};
+        wanted_begins_[i] = begin;
+        wanted_ends_[i] = present ? bounds.ends[column] : 0;
+    }
+    starts_[0] = starts[0];
+    starts_[1] = starts[1];
+    known_ = true;
+}
+
+bool cif_row_splitter::split_wanted(std::string_view line, cif_row_bounds bounds)
 {
     const char* const text = line.data();
     const std::size_t size = line.size();
@@ -277,9 +292,29 @@ bool cif_row_splitter::split(std::string_view line, cif_row_bounds bounds)
     const std::uint64_t before = tokens[0] >> (window - 1);
     const std::uint64_t starts[2] = {tokens[0] & ~(tokens[0] << 1), tokens[1] & ~(tokens[1] << 1 | before)};
     if (known_ && starts[0] == starts_[0] && starts[1] == starts_[1]) {
-        // As many tokens as the last row, starting where they did.
-        for (std::size_t i = 0; i < wanted_count_; ++i)
-            bounds.ends[wanted_[i]] = token_end(wanted_begins_[i], white_space[0], white_space[1]);
+        // As many tokens as the last row, starting where they did: each
+        // wanted column ends at the first white space from its start on, in
+        // its start's word or else the next (the bits past the line's end
+        // are white space, so the second word always has one). The masks of
+        // the bits from each start were made with the layout: no shift by a
+        // count, and no branch, per column; the reader's two counts of
+        // columns (its labels, or its coordinates too) have loops of their
+        // own, unrolled.
+        const std::uint64_t words[3] = {white_space[0], white_space[1], ~std::uint64_t{0}};
+        if (wanted_count_ == 7) {
+            find_wanted_ends<7>(words);
+        } else if (wanted_count_ == 11) {
+            find_wanted_ends<11>(words);
+        } else {
+            for (std::size_t i = 0; i < wanted_count_; ++i) {
+                const end_plan& plan = plans_[i];
+                const std::uint64_t here = words[plan.word] & plan.from_start;
+                const std::size_t end = here != 0 ? plan.word * window + static_cast<unsigned>(std::countr_zero(here))
+                                                  : (plan.word + 1) * window +
+                                                        static_cast<unsigned>(std::countr_zero(words[plan.word + 1]));
+                wanted_ends_[i] = end & plan.present;
+            }
+        }
         return true;
     }
     const std::size_t first = bits_in(starts[0]);
@@ -289,11 +324,20 @@ bool cif_row_splitter::split(std::string_view line, cif_row_bounds bounds)
     const std::size_t first_ends = bits_in(ends[0]);
     flatten(flatten(bounds.begins, starts[0], 0, first), starts[1], window, columns_ - first);
     flatten(flatten(bounds.ends, ends[0], 0, first_ends), ends[1], window, columns_ - first_ends);
-    for (std::size_t i = 0; i < wanted_count_; ++i)
-        wanted_begins_[i] = bounds.begins[wanted_[i]];
-    starts_[0] = starts[0];
-    starts_[1] = starts[1];
-    known_ = true;
+    keep_layout(starts, bounds);
+    return true;
+}
+
+bool cif_row_splitter::split(std::string_view line, cif_row_bounds bounds)
+{
+    if (!split_wanted(line, bounds))
+        return false;
+    for (std::size_t i = 0; i < wanted_count_; ++i) {
+        if (wanted_[i] < columns_) {
+            bounds.begins[wanted_[i]] = wanted_begins_[i];
+            bounds.ends[wanted_[i]] = wanted_ends_[i];
+        }
+    }
     return true;
 }
 

@@ -111,25 +111,45 @@ public:
     static constexpr std::size_t max_wanted = 16;
 
     // A loop of `columns` columns, of which a row must give the bounds of
-    // `wanted` (at most max_wanted; a column past the loop's is left out);
-    // forgets the last row.
+    // `wanted` (at most max_wanted), in that order; a column past the
+    // loop's gives an empty value at the row's start. Forgets the last row.
     void start(std::size_t columns, std::span<const std::size_t> wanted);
     // The bounds were written by another split since the last row: the
     // next row finds them all again.
     void forget() { known_ = false; }
-    // True when `line` is such a row of the loop; `bounds` then holds the
-    // bounds of the wanted columns, as split_cif_row_line_bytewise gives
-    // them, and those of the others as some row before gave them. May write
-    // cif_split_slack entries past them, and read up to 64 bytes past the
-    // line's end, as line_reader allows.
+    // True when `line` is such a row of the loop; the bounds of the wanted
+    // columns, as split_cif_row_line_bytewise gives them, are then
+    // wanted_begins()[i] and wanted_ends()[i] for the i-th wanted, and a
+    // row found whole (not of the last row's layout) has every column's in
+    // `bounds` too. May write cif_split_slack entries past the bounds, and
+    // read up to 64 bytes past the line's end, as line_reader allows.
+    bool split_wanted(std::string_view line, cif_row_bounds bounds);
+    const std::size_t* wanted_begins() const { return wanted_begins_.data(); }
+    const std::size_t* wanted_ends() const { return wanted_ends_.data(); }
+    // The same with the wanted columns' bounds in `bounds` (a column the
+    // loop has), and those of the others as some row before gave them.
     bool split(std::string_view line, cif_row_bounds bounds);
 
 private:
+    // How a wanted column's end is found in a row of the known layout: the
+    // word of the white-space mask its value starts in, that word's bits
+    // from the start on, and all ones, or none for a column the loop lacks.
+    struct end_plan {
+        std::uint64_t from_start = 0;
+        std::uint32_t word = 0;
+        std::uint64_t present = 0;
+    };
+    template <std::size_t Count>
+    void find_wanted_ends(const std::uint64_t (&words)[3]);
+    void keep_layout(const std::uint64_t (&starts)[2], cif_row_bounds bounds);
+
     std::size_t columns_ = 0;
     std::size_t wanted_count_ = 0;
     std::array<std::size_t, max_wanted> wanted_{};
-    // Where the wanted columns start in the last row found whole.
+    // For the wanted columns as the last row found whole gave their starts.
+    std::array<end_plan, max_wanted> plans_{};
     std::array<std::size_t, max_wanted> wanted_begins_{};
+    std::array<std::size_t, max_wanted> wanted_ends_{};
     std::uint64_t starts_[2] = {};
     bool known_ = false;
 };

@@ -1,6 +1,11 @@
 #include "cif_writer.h"
 
+#include "merge_loop.h"
+#include "messages.h"
 #include "output_writer.h"
+#include "pdb_coordinate.h"
+#include "run_failure.h"
+#include "simd_masks.h"
 
 #include <array>
 #include <charconv>
@@ -146,6 +151,127 @@ void write_cif_pairs_as_loop(output_writer& out, const cif_atom_row& row, const 
         put(number.text());
     if (line_started)
         out.write("\n");
+}
+
+xyz_coordinates_result find_xyz_coordinates(std::string_view coordinates, cif_coordinates& xyz)
+{
+    std::string_view* const tokens[] = {&xyz.x, &xyz.y, &xyz.z};
+    std::size_t at = 0;
+    for (std::string_view* const token : tokens) {
+        while (at < coordinates.size() && simd::is_white_space(coordinates[at]))
+            ++at;
+        if (at == coordinates.size())
+            return {xyz_coordinates_kind::too_few, {}};
+        const std::size_t start = at;
+        while (at < coordinates.size() && !simd::is_white_space(coordinates[at]))
+            ++at;
+        *token = coordinates.substr(start, at - start);
+        if (!is_decimal_number(*token))
+            return {xyz_coordinates_kind::not_number, *token};
+    }
+    return {xyz_coordinates_kind::written, {}};
+}
+
+void cif_form_writer::write(std::string_view text)
+{
+    if (text.empty())
+        return;
+    out_.write(text);
+    line_open_ = text.back() != '\n';
+}
+
+void cif_form_writer::check_loop(const cif_atom_row& first_row)
+{
+    if (!records_.has_coordinates())
+        throw run_failure(messages::cif_without_coordinates(settings_.pdb_name));
+    // The column every frame's rows carry their frame's number in, after
+    // the header's last tag.
+    if (layout_ == frame_layout::models && !records_.has_model_number() && !records_.pair_form())
+        write_cif_model_number_tag(out_, first_row);
+}
+
+void cif_form_writer::pair(const xyz_atom_line& atom, const cif_atom_row& row, std::int64_t xyz_line_number)
+{
+    cif_coordinates xyz;
+    const xyz_coordinates_result result = find_xyz_coordinates(atom.coordinates, xyz);
+    if (result.kind == xyz_coordinates_kind::too_few)
+        throw run_failure(messages::no_three_coordinates(settings_.xyz_name, xyz_line_number));
+    if (result.kind != xyz_coordinates_kind::written)
+        throw run_failure(messages::coordinate_not_a_number(settings_.xyz_name, xyz_line_number, result.token));
+    if (first_pair_) {
+        first_pair_ = false;
+        check_loop(row);
+    }
+    if (layout_ == frame_layout::one_frame) {
+        write_cif_row(out_, row, xyz);
+        line_open_ = row.text.empty() || row.text.back() != '\n';
+    } else if (records_.pair_form()) {
+        write_cif_pairs_as_loop(out_, row, xyz, static_cast<std::uint64_t>(frame_), frame_ == 1);
+        line_open_ = false;
+        if (frame_ == 1) {
+            // From the last value's line end on: comments and blank lines.
+            const std::string_view tail = row.text.substr(row.values_end);
+            const std::size_t line_end = tail.find('\n');
+            pairs_tail_.assign(line_end == std::string_view::npos ? std::string_view() : tail.substr(line_end + 1));
+            pairs_tail_due_ = true;
+        }
+    } else {
+        write_cif_row(out_, row, xyz, static_cast<std::uint64_t>(frame_));
+        line_open_ = row.text.empty() || row.text.back() != '\n';
+    }
+}
+
+void cif_form_writer::end_frame()
+{
+    if (layout_ == frame_layout::models && line_open_) {
+        out_.write("\n");
+        line_open_ = false;
+    }
+}
+
+void cif_form_writer::write_pairs_tail()
+{
+    if (pairs_tail_due_) {
+        pairs_tail_due_ = false;
+        write(pairs_tail_);
+    }
+}
+
+void cif_form_writer::finish() { write_pairs_tail(); }
+
+void cif_form_writer::other_line(std::string_view text, std::int64_t)
+{
+    switch (records_.text_place()) {
+    case cif_text_place::unknown:
+    case cif_text_place::within_model:
+        break;
+    case cif_text_place::after_rows:
+        write_pairs_tail();
+        break;
+    case cif_text_place::before_rows:
+        // The header once, not again with the file read again for a frame.
+        if (frame_ > 1)
+            return;
+        break;
+    case cif_text_place::outside_models:
+        return;
+    }
+    write(text);
+}
+
+void write_cif_form(line_reader& xyz, line_reader& labels, output_writer& out, const merge_settings& settings)
+{
+    if (settings.source != label_source::mmcif)
+        throw run_failure(messages::pdb_for_cif_format(settings.pdb_name));
+    const frame_layout layout = find_frame_layout(xyz);
+    xyz_frame_reader frames(xyz, settings.xyz_name);
+    cif_records records(labels, {settings.pdb_name, settings.xyz_name});
+    if (layout == frame_layout::models)
+        records.survey();
+    cif_form_writer writer(out, settings, layout, records);
+    records.hand_other_lines_to(&writer);
+    merge_frames(frames, records, writer, settings);
+    writer.finish();
 }
 
 }  // namespace xyzlabel

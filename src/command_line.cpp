@@ -162,6 +162,10 @@ command_line parse_command_line(std::span<const std::string> arguments)
     if (line.error.empty() && line.format_name) {
         if (equal_ignoring_case(*line.format_name, "pdb"))
             line.format = output_format::pdb;
+        else if (equal_ignoring_case(*line.format_name, "extxyz"))
+            line.format = output_format::extxyz;
+        else if (equal_ignoring_case(*line.format_name, "cif"))
+            line.format = output_format::cif;
         else if (!equal_ignoring_case(*line.format_name, "listing"))
             line.error = messages::unknown_format(*line.format_name);
     }
@@ -182,10 +186,10 @@ std::string help_text()
     std::string text =
         "Usage: xyzlabel [OPTION]... [BASE [OUTPUT]]\n"
         "Label each atom of an XYZ file (every frame of a trajectory) with the name\n"
-        "of the matching atom record of a PDB file, the same atoms in the same order,\n"
+        "of the matching atom of a PDB or mmCIF file, the same atoms in the same order,\n"
         "as in  N.MET.1.A  11.104  13.207  2.100  (atom.residue.number.chain).\n"
         "\n"
-        "  xyzlabel BASE OUTPUT   reads BASE.xyz and BASE.pdb, writes OUTPUT\n"
+        "  xyzlabel BASE OUTPUT   reads BASE.xyz and BASE.pdb or .cif, writes OUTPUT\n"
         "  xyzlabel BASE          asks for OUTPUT on standard input\n"
         "  xyzlabel               asks for BASE, then for OUTPUT\n"
         "  xyzlabel -x opt.xyz -p 1hpv.pdb opt.lab   names the files freely\n"
@@ -193,7 +197,9 @@ std::string help_text()
         "Inputs may be gzip-compressed; an OUTPUT ending in .gz is written compressed.\n"
         "A name may start with '-' after '--', which ends the options.\n"
         "With -f pdb the output is the PDB file's records with the XYZ file's\n"
-        "coordinates, one MODEL per frame of a trajectory, for molecular viewers.\n"
+        "coordinates, one MODEL per frame of a trajectory, for molecular viewers;\n"
+        "with -f cif the mmCIF file's rows, one model per frame; with -f extxyz it\n"
+        "is extended XYZ, the labels as columns, for ASE.\n"
         "--label FIELDS builds the label from the fields it names, the text between\n"
         "them written as given (--label name-index gives H-12): name res seq chain\n"
         "serial index (the atom's number in its frame) element icode segment altloc.\n"

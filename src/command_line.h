@@ -18,9 +18,10 @@
 
 namespace xyzlabel {
 
-// What the run writes: the listing of labelled XYZ lines, or the PDB file's
-// records with the XYZ file's coordinates.
-enum class output_format { listing, pdb };
+// What the run writes: the listing of labelled XYZ lines, the file of labels
+// itself with the XYZ file's coordinates (a PDB file's records or an mmCIF
+// file's rows), or extended XYZ with the labels as columns.
+enum class output_format { listing, pdb, cif, extxyz };
 
 struct command_line {
     bool help = false;
@@ -79,9 +80,10 @@ struct name_option_entry {
 
 inline constexpr name_option_entry name_option_table[] = {
     {"-x", "--xyz", &command_line::xyz_name, "read the coordinates from FILE ('-': standard input)"},
-    {"-p", "--pdb", &command_line::pdb_name, "read the atom records from FILE ('-': standard input)"},
+    {"-p", "--pdb", &command_line::pdb_name, "read the PDB or mmCIF file FILE ('-': standard input)"},
     {"-o", "--output", &command_line::output_name, "write the output to FILE ('-': standard output)"},
-    {"-f", "--format", &command_line::format_name, "write FORMAT: listing (the default) or pdb", "FORMAT"},
+    {"-f", "--format", &command_line::format_name, "write FORMAT: listing (default), pdb, cif or extxyz",
+     "FORMAT"},
     {"", "--label", &command_line::label_fields, "label atoms with FIELDS (default name.res.seq.chain)",
      "FIELDS"},
 };

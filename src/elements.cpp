@@ -120,6 +120,21 @@ bool detail::elements_agree_otherwise(std::string_view xyz_token, const pdb_atom
     return xyz == hydrogen && (rest[0] | 0x20) == 'h';
 }
 
+std::string_view element_symbol(int number)
+{
+    return number > 0 && number <= heaviest_element ? element_symbols[number - 1] : "X";
+}
+
+int pair_element_number(std::string_view xyz_token, const pdb_atom_fields& fields)
+{
+    if (const int number = element_number(fields.element); number != 0)
+        return number;
+    const int number = element_number(xyz_token);
+    if (number != 0 && xyz_token.size() > 1 && equal_ignoring_case(xyz_token, fields.atom_name))
+        return 0;
+    return number;
+}
+
 std::string_view compared_element(const pdb_atom_fields& fields)
 {
     return element_number(fields.element) != 0 ? fields.element : fields.atom_name;

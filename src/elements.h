@@ -49,6 +49,19 @@ inline bool elements_agree(std::string_view xyz_token, const pdb_atom_fields& fi
     return detail::elements_agree_otherwise(xyz_token, fields);
 }
 
+// The symbol of the element of atomic number `number` as it is written
+// ("C", "Cl"), and "X", the symbol of no element, for 0.
+std::string_view element_symbol(int number);
+
+// The element of a pair as the files name it, for a writer that gives every
+// atom an element: the record's element columns where they name one;
+// otherwise the XYZ token where it is an element symbol (element_number),
+// but for a token of two letters or more that is the record's whole atom
+// name, as files that put atom names where the element goes give ("CA",
+// an alpha carbon and no calcium); 0 for any other pair. A number is not
+// taken for an atomic number: it may be an atom type's index.
+int pair_element_number(std::string_view xyz_token, const pdb_atom_fields& fields);
+
 // What elements_agree compared the XYZ token with, as the mismatch message
 // names it: the record's element columns where they name an element, its
 // atom name where they do not.

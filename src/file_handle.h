@@ -63,6 +63,11 @@ std::error_code open_new_for_writing(const std::string& name, unique_fd& fd);
 // Removes a file by name.
 std::error_code remove_file(const std::string& name);
 
+// Whether `error`, from open_for_reading, says that nothing has the name
+// (no such file, or no such folder on its path), as against a file that is
+// there and cannot be read: where one name is tried before another.
+bool names_nothing(const std::error_code& error);
+
 // Empties a regular file opened for writing; other kinds of file (a device,
 // a pipe) are left as they are.
 std::error_code empty_if_regular(int fd);

@@ -82,6 +82,7 @@ bool line_reader::rewind()
     marks_ = 0;
     data_ended_ = eof_ = false;
     read_in_turn_ = 0;
+    fault_ = nullptr;
     return true;
 }
 
@@ -115,6 +116,28 @@ std::optional<std::string_view> line_reader::next_line_slow()
             return take(end_ - begin_);
         }
     }
+}
+
+std::string_view line_reader::peek()
+{
+    // Read after the data held, where the buffer has room: the bytes
+    // searched for marks, and the marks, stay as they are. Not once blocks
+    // are read ahead: the source is read on one thread at a time, and the
+    // first bytes are held by then.
+    while (!data_ended_ && !fault_ && ahead_block_ == nullptr && buffer_ == own_buffer_.get() &&
+           end_ - begin_ < block_size_ && end_ < capacity_) {
+        std::size_t count = 0;
+        try {
+            count = source_.read_some(buffer_ + end_, std::min(block_size_ - (end_ - begin_), capacity_ - end_));
+        } catch (const run_failure&) {
+            fault_ = std::current_exception();
+            break;
+        }
+        if (count == 0)
+            data_ended_ = true;
+        end_ += count;
+    }
+    return {buffer_ + begin_, end_ - begin_};
 }
 
 std::uint64_t line_reader::skip_lines(std::uint64_t count)
@@ -151,6 +174,8 @@ std::string_view line_reader::take(std::size_t length)
 
 bool line_reader::fill()
 {
+    if (fault_)
+        std::rethrow_exception(std::exchange(fault_, nullptr));
     if (data_ended_)
         return false;
     if (ahead_block_ != nullptr)

@@ -152,6 +152,15 @@ public:
     }
     bool eof() const { return eof_; }
 
+    // The data not yet handed out, read on first up to a block of it where
+    // less is held and the data goes on: a look at a file's first bytes
+    // (what kind of file it is) that takes nothing from the lines, so that
+    // a pipe is read once all the same. A read that fails here is told by
+    // the read that next needs more data, so that the lines before the
+    // fault are handed out first, as without the look. The view is valid
+    // until the next call of next_line.
+    std::string_view peek();
+
     // Reads past up to `count` lines as next_line would hand them out, and
     // returns how many: a look ahead that costs little more than counting
     // the line feeds.
@@ -216,6 +225,7 @@ private:
     std::uint64_t marks_ = 0;   // its marks not yet handed out, as bits
     bool data_ended_ = false;   // the source is exhausted or a Ctrl-Z was met
     bool eof_ = false;
+    std::exception_ptr fault_;  // a failed read of peek(), told by fill()
 
     // Reading ahead: two blocks, each with carry_room bytes in front of it
     // and readable_past_end after it, in one allocation.

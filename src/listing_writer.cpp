@@ -1,5 +1,6 @@
 #include "listing_writer.h"
 
+#include "label_source.h"
 #include "merge_loop.h"
 
 #include <algorithm>
@@ -25,48 +26,9 @@ void compose_atom_label(const pdb_atom_fields& fields, atom_label& label)
     label.size_ = static_cast<std::size_t>(out - label.text_);
 }
 
-void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::string_view coordinates,
-                     std::size_t element_field)
+void detail::write_atom_line_composed(output_writer& out, const pdb_atom_fields& fields,
+                                      std::string_view coordinates, std::size_t element_field)
 {
-    // The label's field is laid with blanks, and each label field is then
-    // copied over it as one block of field_block bytes; the bytes copied
-    // past the label's end are blanked again. At most four blocks, three
-    // full stops and a block of blanks past them are touched before the
-    // coordinates. A longer field, or longer coordinates, take the label's
-    // own path.
-    constexpr std::size_t touched = 4 * field_block + 3 + field_block;
-    constexpr std::size_t field_blanks = 32;
-    static_assert(touched >= field_blanks && field_blanks >= label_field_width + 1);
-    // Every field shorter than field_block (a field of exactly that many
-    // bytes takes the other path, which writes the same).
-    static_assert(std::has_single_bit(field_block));
-    const bool short_fields = ((fields.atom_name.size() | fields.residue_name.size() | fields.residue_seq.size() |
-                                fields.chain_id.size()) & ~(field_block - 1)) == 0;
-    // The coordinates of an XYZ line, of 64 bytes or fewer, likewise go as
-    // one block of 64: a fixed copy instead of one chosen by their size.
-    const bool short_line = short_fields && coordinates.size() <= coordinates_block;
-    char* const to = short_line ? out.reserve(touched + coordinates_block) : nullptr;
-    if (to != nullptr) {
-        std::memset(to, ' ', field_blanks);
-        char* end = to;
-        const auto put = [&end](std::string_view field) {
-            std::memcpy(end, field.data(), field_block);
-            end += field.size();
-        };
-        put(fields.atom_name);
-        *end++ = '.';
-        put(fields.residue_name);
-        *end++ = '.';
-        put(fields.residue_seq);
-        *end++ = '.';
-        put(fields.chain_id);
-        std::memset(end, ' ', field_block);
-        const std::size_t width = element_field + label_field_extra;
-        char* const coordinates_at = to + std::max(static_cast<std::size_t>(end - to), width) + 1;
-        std::memcpy(coordinates_at, coordinates.data(), coordinates_block);
-        out.commit(coordinates_at + coordinates.size());
-        return;
-    }
     atom_label label;
     compose_atom_label(fields, label);
     write_atom_line(out, label, coordinates, element_field);
@@ -136,12 +98,25 @@ std::string_view custom_label_writer::index_text()
     return {index_digits_, static_cast<std::size_t>(end - index_digits_)};
 }
 
+namespace {
+
+// The stream of one records reader, a function of its own: the two streams
+// in one function share its registers, and cost each record 8 more
+// instructions.
+template <typename Records>
+[[gnu::noinline]] void list_frames(xyz_frame_reader& frames, Records& records, listing_writer& writer,
+                                   const merge_settings& settings)
+{
+    merge_frames(frames, records, writer, settings);
+}
+
+}  // namespace
+
 void write_listing(line_reader& xyz, line_reader& pdb, output_writer& out, const merge_settings& settings)
 {
     xyz_frame_reader frames(xyz, settings.xyz_name);
-    pdb_records records(pdb, settings.records());
     listing_writer writer(out);
-    merge_frames(frames, records, writer, settings);
+    with_records(pdb, settings, [&](auto& records) { list_frames(frames, records, writer, settings); });
 }
 
 void write_listing(line_reader& xyz, line_reader& pdb, output_writer& out, const merge_settings& settings,
@@ -152,9 +127,10 @@ void write_listing(line_reader& xyz, line_reader& pdb, output_writer& out, const
         return;
     }
     xyz_frame_reader frames(xyz, settings.xyz_name);
-    pdb_records records(pdb, settings.records());
     custom_label_writer writer(out, label);
-    merge_frames(frames, records, writer, settings);
+    with_records(
+        pdb, settings, [&](auto& records) { merge_frames(frames, records, writer, settings); },
+        cif_row_parts::every_label_field);
 }
 
 }  // namespace xyzlabel

@@ -5,10 +5,13 @@
 #include "output_writer.h"
 #include "pdb_record_reader.h"
 #include "pdb_records.h"
+#include "xyz_frame_reader.h"
 #include "xyz_line_reader.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -62,12 +65,62 @@ inline constexpr std::size_t field_block = 16;
 // The same for the coordinates: as many bytes past their start, at least.
 inline constexpr std::size_t coordinates_block = 64;
 
+namespace detail {
+// write_atom_line below through an atom_label: its way for long fields.
+void write_atom_line_composed(output_writer& out, const pdb_atom_fields& fields, std::string_view coordinates,
+                              std::size_t element_field);
+}  // namespace detail
+
 // The same with the label of `fields`, composed straight into the output:
 // each field of at most field_block bytes is copied as one block of that
 // many bytes, and coordinates of at most coordinates_block bytes as one
 // block of that many, so each must be readable that far from its start.
-void write_atom_line(output_writer& out, const pdb_atom_fields& fields, std::string_view coordinates,
-                     std::size_t element_field);
+// Inlined into each writer's stream, one for each records reader: called,
+// the short label's copies cost as much again.
+[[gnu::always_inline]] inline void write_atom_line(output_writer& out, const pdb_atom_fields& fields,
+                                                   std::string_view coordinates, std::size_t element_field)
+{
+    // The label's field is laid with blanks, and each label field is then
+    // copied over it as one block of field_block bytes; the bytes copied
+    // past the label's end are blanked again. At most four blocks, three
+    // full stops and a block of blanks past them are touched before the
+    // coordinates. A longer field, or longer coordinates, take the label's
+    // own path.
+    constexpr std::size_t touched = 4 * field_block + 3 + field_block;
+    constexpr std::size_t field_blanks = 32;
+    static_assert(touched >= field_blanks && field_blanks >= label_field_width + 1);
+    // Every field shorter than field_block (a field of exactly that many
+    // bytes takes the other path, which writes the same).
+    static_assert(std::has_single_bit(field_block));
+    const bool short_fields = ((fields.atom_name.size() | fields.residue_name.size() | fields.residue_seq.size() |
+                                fields.chain_id.size()) & ~(field_block - 1)) == 0;
+    // The coordinates of an XYZ line, of 64 bytes or fewer, likewise go as
+    // one block of 64: a fixed copy instead of one chosen by their size.
+    const bool short_line = short_fields && coordinates.size() <= coordinates_block;
+    char* const to = short_line ? out.reserve(touched + coordinates_block) : nullptr;
+    if (to == nullptr) [[unlikely]] {
+        detail::write_atom_line_composed(out, fields, coordinates, element_field);
+        return;
+    }
+    std::memset(to, ' ', field_blanks);
+    char* end = to;
+    const auto put = [&end](std::string_view field) {
+        std::memcpy(end, field.data(), field_block);
+        end += field.size();
+    };
+    put(fields.atom_name);
+    *end++ = '.';
+    put(fields.residue_name);
+    *end++ = '.';
+    put(fields.residue_seq);
+    *end++ = '.';
+    put(fields.chain_id);
+    std::memset(end, ' ', field_block);
+    const std::size_t width = element_field + label_field_extra;
+    char* const coordinates_at = to + std::max(static_cast<std::size_t>(end - to), width) + 1;
+    std::memcpy(coordinates_at, coordinates.data(), coordinates_block);
+    out.commit(coordinates_at + coordinates.size());
+}
 
 // The same with a label of any length, given as the pieces it is made of,
 // `label_size` bytes in all.
@@ -79,9 +132,11 @@ void write_atom_line(output_writer& out, std::span<const std::string_view> label
 class listing_writer {
 public:
     static constexpr bool copies_records = false;
+    static constexpr bool writes_every_atom_line = false;
 
     explicit listing_writer(output_writer& out) : out_(out) {}
-    void frame_line(std::string_view line) { out_.write(line); }
+    void count_line(const xyz_frame_start& start) { out_.write(start.line); }
+    void title_line(std::string_view line, std::int64_t) { out_.write(line); }
     void begin_frame(std::int64_t) {}
     template <typename Record>
     void pair(const xyz_atom_line& atom, const Record& record, std::int64_t)
@@ -104,9 +159,11 @@ private:
 class custom_label_writer {
 public:
     static constexpr bool copies_records = false;
+    static constexpr bool writes_every_atom_line = false;
 
     custom_label_writer(output_writer& out, const label_format& format);
-    void frame_line(std::string_view line) { out_.write(line); }
+    void count_line(const xyz_frame_start& start) { out_.write(start.line); }
+    void title_line(std::string_view line, std::int64_t) { out_.write(line); }
     void begin_frame(std::int64_t) { index_ = 0; }
     template <typename Record>
     void pair(const xyz_atom_line& atom, const Record& record, std::int64_t)
@@ -140,8 +197,9 @@ private:
 
 struct merge_settings;
 
-// Writes the listing of the XYZ file `xyz` labelled from the PDB file `pdb`
-// (merge_frames with a listing_writer).
+// Writes the listing of the XYZ file `xyz` labelled from the file of labels
+// `pdb`, a PDB or an mmCIF file as `settings.source` says (merge_frames
+// with a listing_writer).
 void write_listing(line_reader& xyz, line_reader& pdb, output_writer& out, const merge_settings& settings);
 // The same with the label `label` (merge_frames with a custom_label_writer,
 // or with a listing_writer for the default label).

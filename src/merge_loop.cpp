@@ -25,6 +25,9 @@ void report_no_three_coordinates(const merge_settings& settings, std::int64_t xy
 void report_short_frame(const merge_settings& settings, std::int64_t frame, std::uint64_t atoms,
                         std::uint64_t records, std::int64_t model)
 {
+    if (settings.source == label_source::mmcif)
+        throw run_failure(
+            messages::frame_short_of_rows(settings.xyz_name, frame, atoms, settings.pdb_name, records, model));
     throw run_failure(
         messages::frame_short_of_records(settings.xyz_name, frame, atoms, settings.pdb_name, records, model));
 }

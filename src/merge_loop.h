@@ -3,11 +3,11 @@
 
 // The paired stream: the frames of the XYZ file (xyz_frame_reader) and the
 // atom records of the file of labels (a records reader: pdb_records for a
-// PDB file), read side by side, the k-th atom line of each frame paired with
+// PDB file, cif_records for an mmCIF file), read side by side, the k-th atom line of each frame paired with
 // the k-th atom record of the frame's model. The rules of the pairing, the
 // models and the element check live here; what is written lives in the
-// writers over the stream (the listing, the PDB format), which never read a
-// file.
+// writers over the stream (the listing, the PDB and mmCIF formats), which
+// never read a file.
 
 #include "elements.h"
 #include "messages.h"
@@ -21,15 +21,20 @@
 
 namespace xyzlabel {
 
+// What the file of labels is, by its content: a PDB file (pdb_records) or
+// an mmCIF file (cif_records). label_source.h tells, and picks the reader.
+enum class label_source { pdb, mmcif };
+
 // What the merge needs besides the files: the names its messages give the
 // two inputs, and how it reads and checks the pairs.
 struct merge_settings {
     std::string_view xyz_name;
-    std::string_view pdb_name;
+    std::string_view pdb_name;  // the file of labels, PDB or mmCIF
     bool check_elements = true;
     // Whether a record's blank chain takes its segment identifier
     // (segment_identifier), as CHARMM and NAMD files tell chains apart.
     bool segment_as_chain = false;
+    label_source source = label_source::pdb;
 
     pdb_records::settings records() const { return {pdb_name, xyz_name, segment_as_chain}; }
 };
@@ -50,14 +55,20 @@ namespace detail {
 // rest_of_file(), model_atoms(), model_number(). A writer has:
 //
 //   static constexpr bool copies_records;
-//       true for a writer that writes the PDB file itself with the frames'
-//       coordinates: then every atom record of a frame's model must be
-//       paired, and every line of the PDB file is read to the end (the
-//       writer takes the lines that are not atom records as the records
+//       true for a writer that writes the file of labels itself with the
+//       frames' coordinates (the PDB and mmCIF formats): then every atom
+//       record of a frame's model must be paired, and the file is read to
+//       its end (the writer takes what is not an atom record as the records
 //       reader's other_lines).
-//   void frame_line(std::string_view line);
+//   static constexpr bool writes_every_atom_line;
+//       true for a writer whose frames must keep every atom line that their
+//       count line counts: an atom line that carries no coordinates is then
+//       refused ("no three coordinates") instead of passed over.
+//   void count_line(const xyz_frame_start& start);
 //       a frame's count line (the first frame's first line, whatever it
-//       is) and its title, as read;
+//       is: `start.atoms` tells);
+//   void title_line(std::string_view line, std::int64_t line_number);
+//       its title, as read; empty when the file ends before it;
 //   void begin_frame(std::int64_t frame);
 //       after them, once the frame's model is found;
 //   void pair(const xyz_atom_line& atom, const Records::record_type& record,
@@ -75,7 +86,7 @@ namespace detail {
 //   before it is reported.
 // - An XYZ line that carries no coordinates drops its pair; with
 //   copies_records it is refused ("no three coordinates") while the model
-//   has records.
+//   has records, with writes_every_atom_line always.
 // - Throws run_failure: "'PDB' ends before line N of 'XYZ'" when an XYZ
 //   line with coordinates finds no record; the element mismatch (with
 //   `check_elements`); the frame and model messages of xyz_frame_reader
@@ -100,9 +111,10 @@ void merge_frames(xyz_frame_reader& xyz, Records& records, Writer& writer, const
                 detail::report_short_frame(settings, start->frame, *start->atoms, *model_atoms,
                                            records.model_number());
         }
-        writer.frame_line(start->line);
-        if (const auto title = xyz.title())
-            writer.frame_line(*title);
+        writer.count_line(*start);
+        // An empty view that points somewhere: a writer may copy it.
+        const auto title = xyz.title();
+        writer.title_line(title.value_or(std::string_view("")), xyz.line_number());
         writer.begin_frame(start->frame);
 
         typename Records::record_type record;
@@ -118,6 +130,8 @@ void merge_frames(xyz_frame_reader& xyz, Records& records, Writer& writer, const
             }
             const xyz_atom_line atom = split_xyz_atom_line(line);
             if (atom.coordinates.empty()) {
+                if constexpr (Writer::writes_every_atom_line)
+                    detail::report_no_three_coordinates(settings, xyz.line_number());
                 if constexpr (Writer::copies_records) {
                     if (have_record)
                         detail::report_no_three_coordinates(settings, xyz.line_number());

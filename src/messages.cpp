@@ -229,6 +229,34 @@ std::string changed_while_read(std::string_view name)
     return "Error: " + quoted(name) + " changed while it was read\n";
 }
 
+std::string frame_short_of_rows(std::string_view xyz_name, std::int64_t frame, std::uint64_t atoms,
+                                std::string_view cif_name, std::uint64_t rows, std::int64_t model)
+{
+    const std::string frame_part = frame > 1 ? " (frame " + std::to_string(frame) + ")" : "";
+    const std::string model_part = model > 0 ? " (model " + std::to_string(model) + ")" : "";
+    return "Error: " + quoted(xyz_name) + frame_part + " has " + std::to_string(atoms) +
+           " atoms, fewer than the " + std::to_string(rows) + " _atom_site rows of " + quoted(cif_name) +
+           model_part + "\nThe cif format gives every row of a model new coordinates.\n";
+}
+
+std::string cif_without_coordinates(std::string_view cif_name)
+{
+    return "Error: the _atom_site loop of " + quoted(cif_name) +
+           " has no Cartn_x, Cartn_y and Cartn_z columns for the cif format to fill\n";
+}
+
+std::string mmcif_for_pdb_format(std::string_view cif_name)
+{
+    return "Error: " + quoted(cif_name) +
+           " is an mmCIF file, which the pdb format cannot write; -f cif writes it with the new coordinates\n";
+}
+
+std::string pdb_for_cif_format(std::string_view pdb_name)
+{
+    return "Error: " + quoted(pdb_name) +
+           " is a PDB file, which the cif format cannot write; -f pdb writes it with the new coordinates\n";
+}
+
 std::string cif_without_atom_site_loop(std::string_view name)
 {
     return "Error: " + quoted(name) + " has no _atom_site loop\n";
@@ -260,6 +288,33 @@ std::string cif_quote_not_closed(std::string_view name, std::int64_t line_number
 std::string cif_text_field_not_closed(std::string_view name, std::int64_t line_number)
 {
     return line_of(name, line_number) + " opens a text field that is not closed\n";
+}
+
+std::string extxyz_needs_count_line(std::string_view xyz_name)
+{
+    return "Error: the first line of " + quoted(xyz_name) +
+           " is no atom count, which the extxyz format needs at the start of every frame\n";
+}
+
+std::string extxyz_columns_not_usable(std::string_view xyz_name, std::int64_t xyz_line_number,
+                                      std::string_view properties)
+{
+    return line_of(xyz_name, xyz_line_number) + " gives the columns Properties=" + std::string(properties) +
+           "\nThe extxyz format needs the columns of an atom line to begin with species:S:1:pos:R:3.\n";
+}
+
+std::string extxyz_label_column_given(std::string_view xyz_name, std::int64_t xyz_line_number,
+                                      std::string_view column)
+{
+    return line_of(xyz_name, xyz_line_number) + " gives a column named " + std::string(column) +
+           ", which the extxyz format adds for the labels\n";
+}
+
+std::string extxyz_values_not_columns(std::string_view xyz_name, std::int64_t xyz_line_number, std::uint64_t values,
+                                      std::uint64_t columns)
+{
+    return line_of(xyz_name, xyz_line_number) + " has " + std::to_string(values) + " values after its element, not the " +
+           std::to_string(columns) + " its frame's columns give\n";
 }
 
 }  // namespace xyzlabel::messages

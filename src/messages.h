@@ -89,6 +89,14 @@ std::string coordinate_too_wide(std::string_view xyz_name, std::int64_t xyz_line
 std::string neither_atom_nor_count_line(std::string_view xyz_name, std::int64_t xyz_line_number);
 std::string changed_while_read(std::string_view name);
 
+// The mmCIF format (-f cif), and the format that a file of labels needs.
+// `model` as for frame_short_of_records.
+std::string frame_short_of_rows(std::string_view xyz_name, std::int64_t frame, std::uint64_t atoms,
+                                std::string_view cif_name, std::uint64_t rows, std::int64_t model);
+std::string cif_without_coordinates(std::string_view cif_name);
+std::string mmcif_for_pdb_format(std::string_view cif_name);
+std::string pdb_for_cif_format(std::string_view pdb_name);
+
 // The mmCIF reader. `values` is how many values a row cut short has of the
 // loop's `columns`.
 std::string cif_without_atom_site_loop(std::string_view name);
@@ -98,6 +106,16 @@ std::string cif_value_too_long(std::string_view name, std::int64_t line_number, 
 std::string cif_tag_without_value(std::string_view name, std::int64_t line_number);
 std::string cif_quote_not_closed(std::string_view name, std::int64_t line_number);
 std::string cif_text_field_not_closed(std::string_view name, std::int64_t line_number);
+
+// The extended XYZ format (-f extxyz).
+std::string extxyz_needs_count_line(std::string_view xyz_name);
+// `properties`: the Properties value as written in the title.
+std::string extxyz_columns_not_usable(std::string_view xyz_name, std::int64_t xyz_line_number,
+                                      std::string_view properties);
+std::string extxyz_label_column_given(std::string_view xyz_name, std::int64_t xyz_line_number,
+                                      std::string_view column);
+std::string extxyz_values_not_columns(std::string_view xyz_name, std::int64_t xyz_line_number, std::uint64_t values,
+                                      std::uint64_t columns);
 
 }  // namespace xyzlabel::messages
 

@@ -30,6 +30,10 @@ enum class coordinate_format {
 // "%8.3f" keeps it ("  -0.000"). From -999.999 to 9999.999 fits.
 coordinate_format format_pdb_coordinate(std::string_view token, char (&column)[pdb_coordinate_width]);
 
+// Whether `token` is a decimal number in the forms format_pdb_coordinate
+// reads, whatever its size: what the mmCIF format writes as it stands.
+bool is_decimal_number(std::string_view token);
+
 namespace detail {
 // The common spelling's column from its digits, by their value: for the
 // tokens whose column is not a copy of their first bytes.

@@ -291,6 +291,8 @@ frame_layout find_frame_layout(line_reader& xyz)
 
 void write_pdb_form(line_reader& xyz, line_reader& pdb, output_writer& out, const merge_settings& settings)
 {
+    if (settings.source != label_source::pdb)
+        throw run_failure(messages::mmcif_for_pdb_format(settings.pdb_name));
     const frame_layout layout = find_frame_layout(xyz);
     xyz_frame_reader frames(xyz, settings.xyz_name);
     pdb_records records(pdb, settings.records());

@@ -5,6 +5,7 @@
 #include "pdb_coordinate.h"
 #include "pdb_record_reader.h"
 #include "pdb_records.h"
+#include "xyz_frame_reader.h"
 #include "xyz_line_reader.h"
 
 #include <cstddef>
@@ -95,6 +96,7 @@ frame_layout find_frame_layout(line_reader& xyz);
 class pdb_form_writer final : public other_lines {
 public:
     static constexpr bool copies_records = true;
+    static constexpr bool writes_every_atom_line = false;
 
     pdb_form_writer(output_writer& out, const merge_settings& settings, frame_layout layout,
                     const std::vector<pdb_model_extent>& models)
@@ -102,7 +104,8 @@ public:
     {
     }
 
-    void frame_line(std::string_view) {}
+    void count_line(const xyz_frame_start&) {}
+    void title_line(std::string_view, std::int64_t) {}
     void begin_frame(std::int64_t frame);
     // Throws run_failure for a record read as tokens, which has no columns
     // to fill, and for an XYZ line without three decimal numbers that fit.
@@ -135,8 +138,9 @@ private:
 };
 
 // The PDB form of the run: merge_frames with a pdb_form_writer, in the
-// layout find_frame_layout finds. The messages are those of merge_frames,
-// and those of pdb_form_writer::pair:
+// layout find_frame_layout finds. Refuses a file of labels that is mmCIF,
+// before anything is written; the messages are otherwise those of
+// merge_frames, and those of pdb_form_writer::pair:
 // - "Error: line N of 'PDB' is an atom record without fixed columns ..."
 //   for a record read by the token rule, which has no columns to fill;
 // - "Error: line N of 'XYZ' has no three coordinates" and "Error: line N of

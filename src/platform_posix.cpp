@@ -187,6 +187,11 @@ std::error_code open_for_reading(const std::string& name, unique_fd& fd)
     return {};
 }
 
+bool names_nothing(const std::error_code& error)
+{
+    return error == std::errc::no_such_file_or_directory;
+}
+
 std::error_code open_for_writing(const std::string& name, unique_fd& fd, bool& created)
 {
     created = false;

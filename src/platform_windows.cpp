@@ -417,6 +417,12 @@ std::error_code open_for_reading(const std::string& name, unique_fd& fd)
     return adopt(open_handle(wide, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL), _O_RDONLY, fd);
 }
 
+bool names_nothing(const std::error_code& error)
+{
+    return error.category() == std::system_category() &&
+           (error.value() == ERROR_FILE_NOT_FOUND || error.value() == ERROR_PATH_NOT_FOUND);
+}
+
 std::error_code open_for_writing(const std::string& name, unique_fd& fd, bool& created)
 {
     created = false;

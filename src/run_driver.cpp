@@ -1,9 +1,12 @@
 #include "run_driver.h"
 #include <cstdlib>
 
+#include "cif_writer.h"
 #include "command_line.h"
+#include "extxyz_writer.h"
 #include "gzip_sink.h"
 #include "gzip_source.h"
+#include "label_source.h"
 #include "line_reader.h"
 #include "listing_writer.h"
 #include "memory_reserve.h"
@@ -240,7 +243,7 @@ struct input_file {
 // so that "mol.xyz" opens "mol.xyz.xyz".
 std::optional<std::string_view> stem_before_extension(std::string_view base_name)
 {
-    constexpr std::string_view extensions[] = {".xyz", ".pdb"};
+    constexpr std::string_view extensions[] = {".xyz", ".pdb", ".cif"};
     for (const std::string_view extension : extensions) {
         if (base_name.size() <= extension.size())
             continue;
@@ -255,9 +258,11 @@ std::optional<std::string_view> stem_before_extension(std::string_view base_name
 }
 
 // The input named by its option (`option`), or else the base name with
-// its extension.
+// its extension; or with `instead`, where given, when nothing has the name
+// with its extension and the one with `instead` opens (BASE.cif for a
+// missing BASE.pdb). Where neither opens, the message is the extension's.
 input_file open_input(file_system& files, const std::optional<std::string>& option, const std::string& base_name,
-                      std::string_view extension)
+                      std::string_view extension, std::string_view instead = {})
 {
     input_file input;
     if (option && *option == standard_stream_name) {
@@ -275,10 +280,15 @@ input_file open_input(file_system& files, const std::optional<std::string>& opti
         check_name_length(*option, max_file_name_length);
     input.name = option ? *option : base_name + std::string(extension);
     const auto stem = option ? std::nullopt : stem_before_extension(base_name);
-    if (!stem)
-        input.owned = open_or_fail(files, input.name, open_mode::read);
-    else if (files.open_for_reading(input.name, input.owned))
-        throw run_failure(messages::cannot_open_base_with_extension(input.name, *stem));
+    if (const std::error_code error = files.open_for_reading(input.name, input.owned)) {
+        std::string other = base_name + std::string(instead);
+        if (option || instead.empty() || !names_nothing(error) || files.open_for_reading(other, input.owned)) {
+            if (stem)
+                throw run_failure(messages::cannot_open_base_with_extension(input.name, *stem));
+            throw run_failure(messages::cannot_open_for_reading(input.name));
+        }
+        input.name = std::move(other);
+    }
     input.fd = input.owned.get();
     input.identity = identity_of(files, input.fd, input.name);
     return input;
@@ -328,9 +338,13 @@ int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sin
         remover->keep();
     try {
         const merge_settings settings{xyz_file.name, pdb_file.name, !line.no_element_check,
-                                      line.segment_as_chain};
+                                      line.segment_as_chain, find_label_source(pdb)};
         if (line.format == output_format::pdb)
             write_pdb_form(xyz, pdb, out, settings);
+        else if (line.format == output_format::cif)
+            write_cif_form(xyz, pdb, out, settings);
+        else if (line.format == output_format::extxyz)
+            write_extxyz(xyz, pdb, out, settings);
         else
             write_listing(xyz, pdb, out, settings, line.label);
     } catch (const run_failure& failure) {
@@ -370,13 +384,15 @@ int run(const command_line& line, file_system& files, run_report& report)
             throw run_failure(messages::no_file_name_given());
         if (!line.xyz_name)
             report.note_input(base_name + ".xyz");
-        if (!line.pdb_name)
+        if (!line.pdb_name) {
             report.note_input(base_name + ".pdb");
+            report.note_input(base_name + ".cif");
+        }
     }
     protected_files inputs;
     input_file xyz = open_input(files, line.xyz_name, base_name, ".xyz");
     inputs.xyz = xyz.identity;
-    input_file pdb = open_input(files, line.pdb_name, base_name, ".pdb");
+    input_file pdb = open_input(files, line.pdb_name, base_name, ".pdb", ".cif");
     inputs.pdb = pdb.identity;
 
     const std::string output_name = names.next(given.output, "Output filename: ", max_output_name_length);

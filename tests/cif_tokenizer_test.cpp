@@ -315,31 +315,43 @@ TEST(split_cif_row_line, agrees_with_the_bytewise_split_on_random_lines)
 
 // The splitter over a run of lines, as a loop's rows come: each line it
 // settles must give the bytewise split's bounds, whether its values start
-// where the last line's did or not.
+// where the last line's did or not, in the order the columns were wanted,
+// and as bounds by column.
 struct splitter_run {
-    // Every column wanted, or every third.
+    // Every column wanted, or every third, the last first, and a column the
+    // loop lacks, which gives an empty value at the row's start.
     splitter_run(std::size_t columns, std::size_t step = 1)
         : columns(columns), begins(columns + cif_split_slack), ends(columns + cif_split_slack)
     {
-        for (std::size_t k = 0; k < columns && wanted.size() < cif_row_splitter::max_wanted; k += step)
+        wanted.push_back(columns - 1);
+        for (std::size_t k = 0; k < columns && wanted.size() + 1 < cif_row_splitter::max_wanted; k += step)
             wanted.push_back(k);
+        wanted.push_back(columns);
         splitter.start(columns, wanted);
     }
     // The bounds of the wanted columns.
     std::optional<row_bounds> split(std::string_view line)
     {
-        if (!splitter.split(line, {begins.data(), ends.data()}))
+        if (!splitter.split_wanted(line, {begins.data(), ends.data()}))
             return std::nullopt;
         row_bounds bounds;
-        for (const std::size_t k : wanted)
-            bounds.emplace_back(begins[k], ends[k]);
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            bounds.emplace_back(splitter.wanted_begins()[i], splitter.wanted_ends()[i]);
+        // The same by column.
+        cif_row_splitter again = splitter;
+        std::vector<std::size_t> by_begins(begins), by_ends(ends);
+        EXPECT_TRUE(again.split(line, {by_begins.data(), by_ends.data()}));
+        for (std::size_t i = 0; i + 1 < wanted.size(); ++i) {
+            EXPECT_EQ(by_begins[wanted[i]], bounds[i].first);
+            EXPECT_EQ(by_ends[wanted[i]], bounds[i].second);
+        }
         return bounds;
     }
     row_bounds wanted_of(const row_bounds& all) const
     {
         row_bounds bounds;
         for (const std::size_t k : wanted)
-            bounds.push_back(all[k]);
+            bounds.push_back(k < columns ? all[k] : std::pair<std::size_t, std::size_t>{0, 0});
         return bounds;
     }
     std::size_t columns;

@@ -2,7 +2,9 @@
 
 #include "cif_record_reader.h"
 #include "line_reader.h"
+#include "merge_loop.h"
 #include "output_writer.h"
+#include "run_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,234 @@ TEST(write_cif_row, gives_the_file_back_with_its_own_coordinates)
     reader.read_rest(other);
     out.flush();
     EXPECT_EQ(sink.text, data);
+}
+
+
+// ---------------------------------------------------------------------------
+// The mmCIF format over the paired stream.
+
+// A source that cannot be read again, as a pipe cannot.
+class pipe_source final : public byte_source {
+public:
+    explicit pipe_source(std::string_view data) : data_(data) {}
+    std::size_t read_some(char* buffer, std::size_t capacity) override { return data_.read_some(buffer, capacity); }
+
+private:
+    string_source data_;
+};
+
+struct form_result {
+    std::string output;
+    std::string message;
+};
+
+form_result write_form(byte_source& xyz_source, const std::string& cif, label_source source = label_source::mmcif,
+                       bool check_elements = true)
+{
+    string_source cif_source(cif);
+    line_reader xyz(xyz_source, 16), labels(cif_source, 16);
+    string_sink sink;
+    output_writer out(sink, 64, line_end::lf);
+    form_result result;
+    try {
+        write_cif_form(xyz, labels, out, {"opt.xyz", "mol.cif", check_elements, false, source});
+    } catch (const run_failure& failure) {
+        result.message = failure.message();
+    }
+    out.flush();
+    result.output = sink.text;
+    return result;
+}
+
+form_result write_form(const std::string& xyz, const std::string& cif, label_source source = label_source::mmcif,
+                       bool check_elements = true)
+{
+    string_source xyz_source(xyz);
+    return write_form(xyz_source, cif, source, check_elements);
+}
+
+const std::string loop_header = "data_x\n#\nloop_\n_atom_site.group_PDB\n_atom_site.type_symbol\n"
+                                "_atom_site.auth_atom_id\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n";
+const std::string after_loop = "#\n_struct_conn.id x\n";
+
+std::string frame_of(const std::string& title, const std::string& n, const std::string& c)
+{
+    return "2\n" + title + "\nN " + n + "\nC " + c + "\n";
+}
+
+TEST(cif_form_writer, one_frame_gives_the_file_with_its_coordinates_replaced)
+{
+    const std::string cif = loop_header + "ATOM N N  -1.680 -0.384  0.000 # first\n# among the rows\n"
+                                          "ATOM C CA -0.392  0.280  0.000\n" + after_loop;
+    const form_result result = write_form(frame_of("opt", "1 2 3", "-0.00001 1.23456789e1\t+4"), cif);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.output, loop_header + "ATOM N N  1 2  3 # first\n# among the rows\n"
+                                           "ATOM C CA -0.00001  1.23456789e1  +4\n" + after_loop);
+}
+
+TEST(cif_form_writer, frames_become_models_with_the_header_and_what_follows_once)
+{
+    // A loop without model numbers gets the column; the comment among a
+    // model's rows comes with every model, and a last row without a line
+    // feed is ended before the next frame's first.
+    const std::string cif = loop_header + "# before\nATOM N N 0 0 0\n# among\nATOM C CA 0 0 0 " + "_next.tag 1\n";
+    const std::string xyz = frame_of("step 1", "1 1 1", "2 2 2") + "\n" + frame_of("step 2", "3 3 3", "4 4 4");
+    const form_result result = write_form(xyz, cif);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.output, loop_header + "# before\n_atom_site.pdbx_PDB_model_num\n"
+                                           "ATOM N N 1 1 1 1\n# among\nATOM C CA 2 2 2 1\n"
+                                           "ATOM N N 3 3 3 2\n# among\nATOM C CA 4 4 4 2\n"
+                                           " _next.tag 1\n");
+}
+
+TEST(cif_form_writer, frame_k_takes_model_k_of_a_loop_of_several_models)
+{
+    const std::string header = loop_header + "_atom_site.pdbx_PDB_model_num\n";
+    const std::string cif = header + "ATOM N N 0 0 0 1\nATOM C CA 0 0 0 1\n# between 1 and 2\n"
+                                     "ATOM N N 0 0 0 2\nATOM C CB 0 0 0 2\n"
+                                     "ATOM N N 0 0 0 3\nATOM C CG 0 0 0 3\n" + after_loop;
+    const std::string one = frame_of("step", "1 1 1", "2 2 2");
+
+    // Two frames: models 1 and 2, the third left out.
+    form_result result = write_form(one + one, cif);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.output, header + "ATOM N N 1 1 1 1\nATOM C CA 2 2 2 1\n"
+                                      "ATOM N N 1 1 1 2\nATOM C CB 2 2 2 2\n" + after_loop);
+
+    // One frame: the file with model 1's coordinates, the rows of the
+    // models no frame gives coordinates left out.
+    result = write_form(one, cif);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.output, header + "ATOM N N 1 1 1 1\nATOM C CA 2 2 2 1\n# between 1 and 2\n" + after_loop);
+
+    // A frame past the last model is refused, the models before written.
+    result = write_form(one + one + one + one, cif);
+    EXPECT_EQ(result.message, "Error: frame 4 of 'opt.xyz' has no model in 'mol.cif', which has 3 models\n");
+    EXPECT_EQ(result.output, header + "ATOM N N 1 1 1 1\nATOM C CA 2 2 2 1\nATOM N N 1 1 1 2\n"
+                                      "ATOM C CB 2 2 2 2\nATOM N N 1 1 1 3\nATOM C CG 2 2 2 3\n");
+
+    // A frame short of its model's rows is refused before any of its rows.
+    result = write_form(one + "1\nstep\nN 1 1 1\n", cif);
+    EXPECT_EQ(result.message, "Error: 'opt.xyz' (frame 2) has 1 atoms, fewer than the 2 _atom_site rows of "
+                              "'mol.cif' (model 2)\nThe cif format gives every row of a model new coordinates.\n");
+    EXPECT_EQ(result.output, header + "ATOM N N 1 1 1 1\nATOM C CA 2 2 2 1\n");
+}
+
+TEST(cif_form_writer, one_atom_of_pairs_becomes_a_loop_in_models)
+{
+    const std::string cif = "data_x\n_atom_site.type_symbol O\n_atom_site.Cartn_x 0\n_atom_site.Cartn_y 0\n"
+                            "_atom_site.Cartn_z 0\n#\n";
+    const std::string xyz = "1\na\nO 1 2 3\n1\nb\nO 4 5 6\n";
+    form_result result = write_form(xyz, cif);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.output, "data_x\nloop_\n_atom_site.type_symbol\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n"
+                             "_atom_site.Cartn_z\n_atom_site.pdbx_PDB_model_num\nO 1 2 3 1\nO 4 5 6 2\n#\n");
+    // One frame keeps the pairs.
+    result = write_form("1\na\nO 1 2 3\n", cif);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.output, "data_x\n_atom_site.type_symbol O\n_atom_site.Cartn_x 1\n_atom_site.Cartn_y 2\n"
+                             "_atom_site.Cartn_z 3\n#\n");
+}
+
+TEST(cif_form_writer, an_xyz_file_that_cannot_be_read_again_is_written_as_models)
+{
+    const std::string frame = frame_of("opt", "1 2 3", "4 5 6");
+    pipe_source xyz(frame);
+    const form_result result = write_form(xyz, loop_header + "ATOM N N 0 0 0\nATOM C CA 0 0 0\n");
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.output, loop_header + "_atom_site.pdbx_PDB_model_num\nATOM N N 1 2 3 1\nATOM C CA 4 5 6 1\n");
+}
+
+TEST(cif_form_writer, refuses_keeping_what_was_written_before)
+{
+    const std::string cif = loop_header + "ATOM N N 0 0 0\nATOM C CA 0 0 0\n" + after_loop;
+    const std::string first = loop_header + "ATOM N N 1 2 3\n";
+    struct refusal {
+        std::string xyz, cif, output, message;
+    };
+    const refusal cases[] = {
+        {"2\nt\nN 1 2 3\nC 4 5\n", cif, first, "Error: line 4 of 'opt.xyz' has no three coordinates\n"},
+        {"2\nt\nN 1 2 3\n\n", cif, first, "Error: line 4 of 'opt.xyz' has no three coordinates\n"},
+        {"2\nt\nN 1 2 3\nC 4 five 6\n", cif, first,
+         "Error: line 4 of 'opt.xyz' has a coordinate that is not a number: 'five'\n"},
+        // A token that would be no CIF value, or another's, is no number.
+        {"2\nt\nN 1 2 3\nC 4 5 _x\n", cif, first,
+         "Error: line 4 of 'opt.xyz' has a coordinate that is not a number: '_x'\n"},
+        {"2\nt\nN 1 2 3\nO 4 5 6\n", cif, first,
+         "Error: element mismatch: line 4 of 'opt.xyz' has O, line 11 of 'mol.cif' has C\n"
+         "The files do not list the same atoms in the same order; --no-element-check pairs them anyway.\n"},
+        {"2\nt\nN 1 2 3\nC 4 5 6\n", loop_header + "ATOM N N 0 0 0\n", first,
+         "Error: 'mol.cif' ends before line 4 of 'opt.xyz'\n"},
+        {"1\nt\nN 1 2 3\n", cif, first,
+         "Error: 'opt.xyz' has 1 atoms, fewer than the 2 _atom_site rows of 'mol.cif'\n"
+         "The cif format gives every row of a model new coordinates.\n"},
+        {"", cif, "", "Error: 'opt.xyz' has no atoms, so there are no coordinates to write\n"},
+        {"1\nt\nN 1 2 3\n", "data_x\nloop_\n_atom_site.type_symbol\n_atom_site.Cartn_x\nN 0\n",
+         "data_x\nloop_\n_atom_site.type_symbol\n_atom_site.Cartn_x\n",
+         "Error: the _atom_site loop of 'mol.cif' has no Cartn_x, Cartn_y and Cartn_z columns for the cif format "
+         "to fill\n"},
+        {"1\nt\nN 1 2 3\n", "data_x\n_entry.id x\n", "data_x\n_entry.id x\n",
+         "Error: 'mol.cif' has no _atom_site loop\n"},
+    };
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.message);
+        const form_result result = write_form(c.xyz, c.cif);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.output, c.output);
+    }
+}
+
+TEST(cif_form_writer, pairs_elements_unchecked_on_request)
+{
+    const form_result result = write_form("1\nt\nO 1 2 3\n", loop_header + "ATOM N N 0 0 0\n",
+                                          label_source::mmcif, false);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.output, loop_header + "ATOM N N 1 2 3\n");
+}
+
+// The form that the file of labels needs is named before anything is
+// written.
+TEST(cif_form_writer, refuses_a_pdb_file)
+{
+    const form_result result =
+        write_form("1\nt\nN 1 2 3\n", "ATOM      1  N   GLY A   1      -1.680  -0.384   0.000\n", label_source::pdb);
+    EXPECT_EQ(result.message,
+              "Error: 'mol.cif' is a PDB file, which the cif format cannot write; -f pdb writes it with the new "
+              "coordinates\n");
+    EXPECT_EQ(result.output, "");
+}
+
+struct xyz_token_case {
+    std::string coordinates;
+    xyz_coordinates_kind kind;
+    std::vector<std::string> expected;  // the three tokens, or the one refused
+};
+
+TEST(find_xyz_coordinates, takes_the_first_three_tokens_as_written)
+{
+    const xyz_token_case cases[] = {
+        {"   11.104   13.207    2.100\n", xyz_coordinates_kind::written, {"11.104", "13.207", "2.100"}},
+        {"\t-1.2345\t1.5e-03 1.5E+01 0.25 x\r\n", xyz_coordinates_kind::written, {"-1.2345", "1.5e-03", "1.5E+01"}},
+        {".5 +0 -0.000000000000000000001", xyz_coordinates_kind::written, {".5", "+0", "-0.000000000000000000001"}},
+        {"1 2\n", xyz_coordinates_kind::too_few, {}},
+        {"", xyz_coordinates_kind::too_few, {}},
+        {"1 abc 3\n", xyz_coordinates_kind::not_number, {"abc"}},
+        {"1 2 '3'\n", xyz_coordinates_kind::not_number, {"'3'"}},
+        {"1 2 3.0D+00\n", xyz_coordinates_kind::not_number, {"3.0D+00"}},
+        {"1 2 .\n", xyz_coordinates_kind::not_number, {"."}},
+    };
+    for (const xyz_token_case& c : cases) {
+        SCOPED_TRACE(c.coordinates);
+        cif_coordinates xyz;
+        const xyz_coordinates_result result = find_xyz_coordinates(c.coordinates, xyz);
+        ASSERT_EQ(result.kind, c.kind);
+        if (c.kind == xyz_coordinates_kind::written) {
+            EXPECT_EQ((std::vector<std::string>{std::string(xyz.x), std::string(xyz.y), std::string(xyz.z)}),
+                      c.expected);
+        } else if (c.kind == xyz_coordinates_kind::not_number) {
+            EXPECT_EQ(std::string(result.token), c.expected.front());
+        }
+    }
 }
 
 }  // namespace

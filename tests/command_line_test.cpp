@@ -183,12 +183,17 @@ TEST(parse_command_line, reads_the_output_format)
         {{"-f", "PDB", "mol", "out"}, "run", output_format::pdb},
         {{"--format=Listing", "mol", "out"}, "run", output_format::listing},
         {{"-f", "pDb", "mol", "out"}, "run", output_format::pdb},
+        {{"-f", "extxyz", "mol", "out"}, "run", output_format::extxyz},
+        {{"--format=ExtXYZ", "mol", "out"}, "run", output_format::extxyz},
+        {{"-f", "extxyz", "-f", "pdb", "mol", "out"}, "run", output_format::pdb},
         // Only whole names: no prefix, no longer word, no other letters.
         {{"-f", "pd", "mol", "out"}, "Error: unknown format 'pd' (try 'xyzlabel --help')\n",
          output_format::listing},
         {{"-f", "PDBX", "mol", "out"}, "Error: unknown format 'PDBX' (try 'xyzlabel --help')\n",
          output_format::listing},
         {{"-f", "", "mol", "out"}, "Error: unknown format '' (try 'xyzlabel --help')\n", output_format::listing},
+        {{"-f", "xyz", "mol", "out"}, "Error: unknown format 'xyz' (try 'xyzlabel --help')\n",
+         output_format::listing},
         {{"mol", "out", "-f"}, "Error: option '-f' needs a format (try 'xyzlabel --help')\n",
          output_format::listing},
     };

@@ -121,5 +121,21 @@ TEST(compared_element, is_the_element_columns_where_they_name_one_else_the_atom_
     }
 }
 
+// Every symbol is written as it is spelt, whatever the case it was read
+// in; hydrogen's isotopes and no element have symbols of their own.
+TEST(element_symbol, spells_each_element_as_its_symbol)
+{
+    for (int number = 1; number <= 118; ++number) {
+        const std::string_view symbol = element_symbol(number);
+        ASSERT_EQ(element_number(symbol), number) << symbol;
+        EXPECT_TRUE(symbol[0] >= 'A' && symbol[0] <= 'Z') << symbol;
+        EXPECT_TRUE(symbol.size() == 1 || (symbol[1] >= 'a' && symbol[1] <= 'z')) << symbol;
+    }
+    EXPECT_EQ(element_symbol(element_number("CL")), "Cl");
+    EXPECT_EQ(element_symbol(element_number("D")), "H");
+    EXPECT_EQ(element_symbol(0), "X");
+    EXPECT_EQ(element_symbol(119), "X");
+}
+
 }  // namespace
 }  // namespace xyzlabel

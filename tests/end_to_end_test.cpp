@@ -618,8 +618,8 @@ INSTANTIATE_TEST_SUITE_P(
         argument_case{"--no-clobber and an existing output", pdb_run({"-n", "opt.pdb"}),
                       {entry[0], entry[1], {"opt.pdb", "old"}}, "", "", false, "Error: output file 'opt.pdb' exists\n",
                       1, "opt.pdb", "old"},
-        argument_case{"an unknown format", {"-f", "cif", "mol", "out"}, molecule, "", "", false,
-                      "Error: unknown format 'cif' (try 'xyzlabel --help')\n", 1, "out", std::nullopt},
+        argument_case{"an unknown format", {"-f", "mol2", "mol", "out"}, molecule, "", "", false,
+                      "Error: unknown format 'mol2' (try 'xyzlabel --help')\n", 1, "out", std::nullopt},
         argument_case{"a format name in capitals", {"-f", "PDB", "-x", "opt.xyz", "-p", "mol.pdb", "opt.pdb"},
                       entry, "", "", false, "", 0, "opt.pdb", entry_written}));
 
@@ -673,6 +673,17 @@ std::string numbered(const std::string& listing_text)
 const std::string the_record_with_every_field =
     "ATOM  100000  CB AASN B  52A     11.104  13.207   2.100  0.50 20.00      PROB C\n";
 
+// The same atom as mmCIF rows (which have no segment), the last with its
+// values in quotes, its insertion code and alternate location missing.
+const std::string the_rows_with_every_field =
+    "data_x\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
+    "_atom_site.label_alt_id\n_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.auth_seq_id\n"
+    "_atom_site.pdbx_PDB_ins_code\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n"
+    "_atom_site.auth_asym_id\n"
+    "ATOM 100000 C CB A ASN C 52 A 11.104 13.207 2.100 B\n"
+    "ATOM 100001 C CB B ASN C 52 A 11.104 13.207 2.100 B\n"
+    "ATOM '100002' 'C' 'CG' . 'ASN' 'C' '52' ? 1 2 3 'B'\n#\n";
+
 INSTANTIATE_TEST_SUITE_P(
     labels, argument_table,
     ::testing::Values(
@@ -689,6 +700,16 @@ INSTANTIATE_TEST_SUITE_P(
                        {"one.pdb", the_record_with_every_field}},
                       "", "1\none\nCB ASN 52A B 100000 1 C A PROB A     11.104   13.207    2.100\n", false, "", 0, "-",
                       std::nullopt},
+        argument_case{"every field of mmCIF rows, read alone, in the common layout and in quotes",
+                      {"--label", "name res seq chain serial index element icode segment altloc", "-x", "one.xyz",
+                       "-p", "one.cif", "-"},
+                      {{"one.xyz", "3\none\nC 11.104 13.207 2.100\nC 11.104 13.207 2.100\nC 1 2 3\n"},
+                       {"one.cif", the_rows_with_every_field}},
+                      "",
+                      "3\none\nCB ASN 52A B 100000 1 C A  A 11.104 13.207 2.100\n"
+                      "CB ASN 52A B 100001 2 C A  B 11.104 13.207 2.100\n"
+                      "CG ASN 52 B 100002 3 C    1 2 3\n",
+                      false, "", 0, "-", std::nullopt},
         argument_case{"every frame numbered from 1", {"--label", "index", "mol", "-"},
                       {{"mol.xyz", two_frames}, {"mol.pdb", pdb_text}}, "", numbered(listing) + numbered(listing),
                       false, "", 0, "-", std::nullopt},
@@ -710,6 +731,42 @@ INSTANTIATE_TEST_SUITE_P(
                       "Error: the label '--' names no field (try 'xyzlabel --help')\n", 1, "out", std::nullopt},
         argument_case{"--label at the end", {"none", "out", "--label"}, {}, "", "", false,
                       "Error: option '--label' needs fields (try 'xyzlabel --help')\n", 1, "out", std::nullopt}));
+
+// --- The extended XYZ format -------------------------------------------------
+
+const std::string extxyz_columns =
+    "Properties=species:S:1:pos:R:3:atom_name:S:1:residue_name:S:1:residue_number:S:1:chain:S:1";
+const std::string extxyz = "2\n" + extxyz_columns + " comment=\"dipeptide fragment\"\n"
+                           "N             11.104   13.207    2.100 N MET 1 A\n"
+                           "C             12.560   13.207    2.100 CA MET 1 A\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    extxyz_format, argument_table,
+    ::testing::Values(
+        argument_case{"the molecule as extended XYZ", {"-f", "extxyz", "mol", "mol.extxyz"}, molecule, "", "", false,
+                      "", 0, "mol.extxyz", extxyz},
+        argument_case{"the long form, to standard output", {"--format=extxyz", "-x", "opt.xyz", "-p", "1hpv.pdb", "-"},
+                      opt_and_entry, "", extxyz, false, "", 0, "-", std::nullopt},
+        argument_case{"the XYZ file from standard input", {"-f", "extxyz", "-x", "-", "1hpv", "opt.extxyz"},
+                      opt_and_entry, xyz_text, "", false, "", 0, "opt.extxyz", extxyz},
+        argument_case{"a trajectory, every frame", {"-f", "extxyz", "-p", "-", "opt", "opt.extxyz"},
+                      {{"opt.xyz", two_frames}}, pdb_text, "", false, "", 0, "opt.extxyz", extxyz + extxyz},
+        argument_case{"an XYZ file without a count line", {"-f", "extxyz", "mol", "mol.extxyz"},
+                      {{"mol.xyz", xyz_text.substr(2)}, {"mol.pdb", pdb_text}}, "", "", false,
+                      "Error: the first line of 'mol.xyz' is no atom count, which the extxyz format needs at the "
+                      "start of every frame\n",
+                      1, "mol.extxyz", ""},
+        argument_case{"an atom line with a value more",
+                      {"-f", "extxyz", "mol", "mol.extxyz"},
+                      {{"mol.xyz", xyz_text.substr(0, xyz_text.size() - 1) + " 0.25\n"}, {"mol.pdb", pdb_text}},
+                      "",
+                      "",
+                      false,
+                      "Error: line 4 of 'mol.xyz' has 4 values after its element, not the 3 its frame's columns "
+                      "give\n",
+                      1,
+                      "mol.extxyz",
+                      extxyz.substr(0, extxyz.find("\nC") + 1)}));
 
 // An XYZ file on standard input that can be read again (a file) is looked
 // ahead in as by name; from a pipe its frames cannot be counted before they
@@ -1449,6 +1506,404 @@ TEST(compressed, an_input_is_not_an_output)
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(read_file(folder / "mol.xyz.gz"), xyz);
     }
+}
+
+
+// --- mmCIF ---------------------------------------------------------------------
+
+const fs::path test_data = XYZLABEL_TEST_DATA;
+
+// The sanitizers reserve terabytes of address space for their own books, so
+// a limit on the address space cannot be tried under them.
+#if defined(__SANITIZE_ADDRESS__)
+#define XYZLABEL_ADDRESS_SPACE_RESERVED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XYZLABEL_ADDRESS_SPACE_RESERVED 1
+#endif
+#endif
+
+// An XYZ file of a PDB file's atom records, one frame: each record's element
+// columns and its coordinates as the columns spell them.
+std::string xyz_of_pdb(const std::string& pdb)
+{
+    std::string atoms;
+    int count = 0;
+    for (const std::string& line : lines_of(pdb)) {
+        if (!line.starts_with("ATOM  ") && !line.starts_with("HETATM"))
+            continue;
+        std::string element = line.substr(76, 2);
+        element.erase(0, element.find_first_not_of(' '));
+        atoms += element + " " + line.substr(30, 8) + " " + line.substr(38, 8) + " " + line.substr(46, 8) + "\n";
+        ++count;
+    }
+    return std::to_string(count) + "\nfrom the PDB file\n" + atoms;
+}
+
+// The PDB file as Open Babel's mmCIF keeps it: no chain, no insertion code.
+std::string without_chains(const std::string& pdb)
+{
+    std::string edited;
+    for (std::string line : lines_of(pdb)) {
+        if ((line.starts_with("ATOM  ") || line.starts_with("HETATM")) && line.size() > 26) {
+            line[21] = ' ';
+            line[26] = ' ';
+        }
+        edited += line + "\n";
+    }
+    return edited;
+}
+
+std::string listing_from(const std::string& xyz, const std::string& labels_name, const std::string& labels,
+                         std::string* err = nullptr)
+{
+    temp_folder folder;
+    write_file(folder / "mol.xyz", xyz);
+    write_file(folder / labels_name, labels);
+    run_options options;
+    options.arguments = {"-x", "mol.xyz", "-p", labels_name, "mol.lab"};
+    const run_result run = run_program(program, folder.path(), "", options);
+    if (err != nullptr)
+        *err = run.err;
+    return run.status == 0 ? read_file(folder / "mol.lab") : "status " + std::to_string(run.status);
+}
+
+// mmCIF as gemmi, Open Babel and PyMOL write it, of the examples and of
+// files with primes in names, an insertion code, alternate locations, an
+// ion and a lone atom: the listing is the one from the PDB file of the same
+// atoms (Open Babel's keeps no chain and no insertion code), every frame of
+// the trajectory labelled from its model (gemmi writes all three; Open
+// Babel and PyMOL the first, which every frame then takes).
+TEST(mmcif, labels_as_the_pdb_file_of_the_same_atoms)
+{
+    struct molecule {
+        std::string name;
+        fs::path pdb;
+        fs::path xyz;  // empty: made from the PDB file
+    };
+    const molecule molecules[] = {
+        {"tripeptide", examples / "tripeptide.pdb", examples / "tripeptide.xyz"},
+        {"assembly", examples / "assembly.pdb", examples / "assembly.xyz"},
+        {"trajectory", examples / "trajectory.pdb", examples / "trajectory.xyz"},
+        {"nucleotide", test_data / "nucleotide.pdb", {}},
+        {"water", test_data / "water.pdb", {}},
+    };
+    for (const molecule& m : molecules) {
+        const std::string pdb = read_file(m.pdb);
+        const std::string xyz = m.xyz.empty() ? xyz_of_pdb(pdb) : read_file(m.xyz);
+        for (const std::string writer : {"gemmi", "obabel", "pymol"}) {
+            const std::string cif_name = m.name + "." + writer + ".cif";
+            SCOPED_TRACE(cif_name);
+            const std::string expected = listing_from(xyz, "mol.pdb", writer == "obabel" ? without_chains(pdb) : pdb);
+            ASSERT_TRUE(expected.starts_with(xyz.substr(0, xyz.find('\n')))) << expected;
+            std::string err;
+            EXPECT_EQ(listing_from(xyz, "mol.cif", read_file(test_data / cif_name), &err), expected);
+            EXPECT_EQ(err, "");
+        }
+    }
+}
+
+// A loop of several models: frame k takes model k, whose atoms differ (a
+// water that moved, another residue); a frame past the last model is
+// refused, the frames before written.
+TEST(mmcif, frame_k_takes_model_k)
+{
+    const std::string cif = "data_x\nloop_\n_atom_site.group_PDB\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
+                            "_atom_site.label_comp_id\n_atom_site.auth_seq_id\n_atom_site.auth_asym_id\n"
+                            "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n"
+                            "_atom_site.pdbx_PDB_model_num\n"
+                            "ATOM N N GLY 1 A 0 0 0 1\nHETATM O O HOH 835 B 0 0 0 1\n"
+                            "ATOM N N GLY 1 A 0 0 0 2\nHETATM O O HOH 1032 BB 0 0 0 2\n#\n";
+    const std::string frame = "2\nstep\nN 1.0 2.0 3.0\nO 4.0 5.0 6.0\n";
+    const std::string labelled = "2\nstep\n"
+                                 "N.GLY.1.A   1.0 2.0 3.0\n";
+    temp_folder folder;
+    write_file(folder / "run.xyz", frame + frame + frame);
+    write_file(folder / "mol.cif", cif);
+    run_options options;
+    options.arguments = {"-x", "run.xyz", "-p", "mol.cif", "run.lab"};
+    const run_result run = run_program(program, folder.path(), "", options);
+    EXPECT_EQ(run.err, as_written("Error: frame 3 of 'run.xyz' has no model in 'mol.cif', which has 2 models\n"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(folder / "run.lab"), as_written(labelled + "O.HOH.835.B 4.0 5.0 6.0\n" + labelled +
+                                                       "O.HOH.1032.BB 4.0 5.0 6.0\n"));
+}
+
+// BASE.cif stands in for a BASE.pdb that does not exist, by the dialogue
+// and as an argument alike; the message for no file stays BASE.pdb's, and
+// a BASE.pdb that is there but cannot be read is not passed over.
+TEST(mmcif, base_cif_stands_in_for_a_missing_base_pdb)
+{
+    const std::string cif = "data_x\nloop_\n_atom_site.type_symbol\n_atom_site.auth_atom_id\n"
+                            "_atom_site.auth_comp_id\n_atom_site.auth_seq_id\n_atom_site.auth_asym_id\n"
+                            "N N MET 1 CIF\nC CA MET 1 CIF\n";
+    const std::string from_cif = "2\ndipeptide fragment\n"
+                                 "N.MET.1.CIF             11.104   13.207    2.100\n"
+                                 "CA.MET.1.CIF            12.560   13.207    2.100\n";
+    struct base_case {
+        const char* what;
+        std::vector<std::string> files;  // of mol.xyz, mol.pdb, mol.cif; "mol.pdb/" a folder
+        std::vector<std::string> arguments;
+        std::string answers;
+        std::string err;
+        std::string listing;  // "" for none
+    };
+    const base_case cases[] = {
+        {"BASE.cif alone, as arguments", {"mol.xyz", "mol.cif"}, {"mol", "out"}, "", "", from_cif},
+        {"BASE.cif alone, by the dialogue", {"mol.xyz", "mol.cif"}, {}, "mol\nout\n", "", from_cif},
+        {"BASE.cif with the XYZ file named", {"mol.cif"}, {"-x", "other.xyz", "mol", "out"}, "", "", from_cif},
+        {"BASE.pdb first", {"mol.xyz", "mol.pdb", "mol.cif"}, {"mol", "out"}, "", "", listing},
+        {"neither", {"mol.xyz"}, {"mol", "out"}, "", "Error: cannot open 'mol.pdb' for reading\n", ""},
+        {"a BASE.pdb that is a folder", {"mol.xyz", "mol.pdb/", "mol.cif"}, {"mol", "out"}, "",
+         "Error: cannot open 'mol.pdb' for reading\n", ""},
+        {"a base name with its extension",
+         {"mol.xyz", "mol.cif"},
+         {"mol.cif", "out"},
+         "",
+         "Error: cannot open 'mol.cif.xyz' for reading\n"
+         "The extension is added to the base name: give 'mol', or name each file whole with -x and -p.\n",
+         ""},
+        // Named with -p, a file is what it is named: no other is tried.
+        {"-p names the file", {"mol.xyz", "mol.cif"}, {"-p", "mol.pdb", "mol", "out"}, "",
+         "Error: cannot open 'mol.pdb' for reading\n", ""},
+    };
+    for (const base_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_folder folder;
+        for (const std::string& file : c.files) {
+            if (file == "mol.xyz")
+                write_file(folder / "mol.xyz", xyz_text);
+            else if (file == "mol.pdb")
+                write_file(folder / "mol.pdb", pdb_text);
+            else if (file == "mol.pdb/")
+                fs::create_directory(folder / "mol.pdb");
+            else
+                write_file(folder / "mol.cif", cif);
+        }
+        write_file(folder / "other.xyz", xyz_text);
+        run_options options;
+        options.arguments = c.arguments;
+        const run_result run = run_program(program, folder.path(), c.answers, options);
+        EXPECT_EQ(run.err, as_written(c.err));
+        EXPECT_EQ(run.status, c.err.empty() ? 0 : 1);
+        if (c.listing.empty()) {
+            EXPECT_FALSE(fs::exists(folder / "out"));
+        } else {
+            EXPECT_EQ(read_file(folder / "out"), as_written(c.listing));
+        }
+    }
+}
+
+// Known by its content, however given: from standard input, from a file
+// or a pipe, compressed or not, whatever its name.
+TEST(mmcif, known_by_its_content_from_a_file_a_pipe_compressed_or_not)
+{
+    const std::string cif = read_file(test_data / "tripeptide.gemmi.cif");
+    const std::string xyz = read_file(examples / "tripeptide.xyz");
+    const std::string expected = as_written(read_file(examples / "tripeptide.lab"));
+    struct input_case {
+        const char* what;
+        std::string name;  // "-" for standard input
+        std::string bytes;
+        answers_source stdin_from;
+    };
+    const input_case cases[] = {
+        {"a file of another name", "entry.txt", cif, answers_source::file},
+        {"compressed", "1abc.cif.gz", gzip_member(cif), answers_source::file},
+        {"from standard input, a file", "-", cif, answers_source::file},
+        {"from a pipe", "-", cif, answers_source::pipe},
+        {"compressed, from a pipe", "-", gzip_member(cif), answers_source::pipe},
+    };
+    for (const input_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_folder folder;
+        write_file(folder / "opt.xyz", xyz);
+        if (c.name != "-")
+            write_file(folder / c.name, c.bytes);
+        run_options options;
+        options.answers_from = c.stdin_from;
+        options.arguments = {"-x", "opt.xyz", "-p", c.name, "opt.lab"};
+        const run_result run = run_program(program, folder.path(), c.name == "-" ? c.bytes : "", options);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(read_file(folder / "opt.lab"), expected);
+    }
+}
+
+// A file that is not what the format writes is refused before anything is
+// written, the message naming the format that writes it.
+TEST(mmcif, each_format_refuses_the_other_file)
+{
+    struct refusal {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const refusal cases[] = {
+        {{"-f", "pdb", "-x", "mol.xyz", "-p", "mol.cif", "out"},
+         "Error: 'mol.cif' is an mmCIF file, which the pdb format cannot write; -f cif writes it with the new "
+         "coordinates\n"},
+        {{"--format=CIF", "-x", "mol.xyz", "-p", "mol.pdb", "out"},
+         "Error: 'mol.pdb' is a PDB file, which the cif format cannot write; -f pdb writes it with the new "
+         "coordinates\n"},
+    };
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.err);
+        temp_folder folder;
+        write_file(folder / "mol.xyz", xyz_text);
+        write_file(folder / "mol.pdb", pdb_text);
+        write_file(folder / "mol.cif", read_file(test_data / "tripeptide.gemmi.cif"));
+        run_options options;
+        options.arguments = c.arguments;
+        const run_result run = run_program(program, folder.path(), "", options);
+        EXPECT_EQ(run.err, as_written(c.err));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(read_file(folder / "out"), "");
+    }
+}
+
+// A fault of the mmCIF file names the file and the line; the pairs before
+// it are written.
+TEST(mmcif, a_faulty_file_names_the_file_and_line_and_keeps_the_pairs_before)
+{
+    const std::string header = "data_x\nloop_\n_atom_site.type_symbol\n_atom_site.auth_atom_id\n"
+                               "_atom_site.auth_comp_id\n_atom_site.auth_seq_id\n_atom_site.auth_asym_id\n";
+    const std::string first_pair = "2\ndipeptide fragment\nN.MET.1.A               11.104   13.207    2.100\n";
+    struct fault {
+        const char* what;
+        std::string cif;
+        std::string err;
+        std::string kept;
+    };
+    const fault cases[] = {
+        {"no _atom_site loop", "data_x\n_entry.id x\n", "Error: 'mol.cif' has no _atom_site loop\n",
+         "2\ndipeptide fragment\n"},
+        {"a row cut short by a tag", header + "N N MET 1 A\nC CA MET\n_next.tag 1\n",
+         "Error: line 9 of 'mol.cif' starts an _atom_site row that ends after 3 of its 5 values\n", first_pair},
+        {"a row cut short by the end of the file", header + "N N MET 1 A\nC CA MET 1\n",
+         "Error: line 9 of 'mol.cif' starts an _atom_site row that ends after 4 of its 5 values\n", first_pair},
+        {"a quote not closed", header + "N N MET 1 A\nC 'CA MET 1 A\n",
+         "Error: line 9 of 'mol.cif' has a quoted value that is not closed\n", first_pair},
+        {"a text field not closed", header + "N N MET 1 A\nC\n;CA\nMET 1 A\n",
+         "Error: line 10 of 'mol.cif' opens a text field that is not closed\n", first_pair},
+        {"a name of more than 99 bytes", header + "N N MET 1 A\nC " + std::string(100, 'C') + " MET 1 A\n",
+         "Error: line 9 of 'mol.cif' starts an _atom_site row with a name or number of more than 99 bytes\n",
+         first_pair},
+    };
+    for (const fault& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_folder folder;
+        write_file(folder / "mol.xyz", xyz_text);
+        write_file(folder / "mol.cif", c.cif);
+        run_options options;
+        options.arguments = {"-p", "mol.cif", "mol", "out"};
+        const run_result run = run_program(program, folder.path(), "", options);
+        EXPECT_EQ(run.err, as_written(c.err));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(read_file(folder / "out"), as_written(c.kept));
+    }
+}
+
+// -f cif: the file as read with the XYZ file's coordinates, every digit;
+// a trajectory one model per frame, written compressed too.
+TEST(mmcif, the_cif_format_writes_the_file_with_the_new_coordinates)
+{
+    const std::string header = "data_x\n#\nloop_\n_atom_site.group_PDB\n_atom_site.type_symbol\n"
+                               "_atom_site.label_atom_id\n_atom_site.label_comp_id\n_atom_site.auth_seq_id\n"
+                               "_atom_site.auth_asym_id\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n";
+    const std::string cif = header + "ATOM N N   MET 1 A 11.104 13.207 2.100\nATOM C CA  MET 1 A 12.560 13.207 2.100\n"
+                                     "#\n_struct.title x\n";
+    const std::string steps = "2\nstep 1\nN 1.123456789 -2 3e-1\nC 4 5 6\n2\nstep 2\nN 7 8 9\nC 10 11 12\n";
+    struct format_case {
+        std::string xyz;
+        std::string output;
+        std::string expected;
+    };
+    const format_case cases[] = {
+        {xyz_text, "opt.cif",
+         header + "ATOM N N   MET 1 A 11.104 13.207 2.100\nATOM C CA  MET 1 A 12.560 13.207 2.100\n"
+                  "#\n_struct.title x\n"},
+        {steps, "run.cif.gz",
+         header + "_atom_site.pdbx_PDB_model_num\n"
+                  "ATOM N N   MET 1 A 1.123456789 -2 3e-1 1\nATOM C CA  MET 1 A 4 5 6 1\n"
+                  "ATOM N N   MET 1 A 7 8 9 2\nATOM C CA  MET 1 A 10 11 12 2\n#\n_struct.title x\n"},
+    };
+    for (const format_case& c : cases) {
+        SCOPED_TRACE(c.output);
+        temp_folder folder;
+        write_file(folder / "run.xyz", c.xyz);
+        write_file(folder / "mol.cif", cif);
+        run_options options;
+        options.arguments = {"-f", "cif", "-x", "run.xyz", "-p", "mol.cif", c.output};
+        const run_result run = run_program(program, folder.path(), "", options);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+        std::string written = read_file(folder / c.output);
+        if (c.output.ends_with(".gz")) {
+            const inflated whole = gunzip(written);
+            EXPECT_TRUE(whole.whole) << whole.error;
+            written = whole.text;
+        }
+        EXPECT_EQ(written, as_written(c.expected));
+    }
+}
+
+// A large assembly that only mmCIF can hold: more than 99,999 atoms, chains
+// of several letters, five-digit residue numbers. The files together are
+// larger than the address space the run is given: the listing is made in
+// constant memory.
+TEST(mmcif, a_large_assembly_labels_in_constant_memory)
+{
+    if (running_on_windows())
+        GTEST_SKIP() << "Windows has no address-space limit that a program inherits";
+#ifdef XYZLABEL_ADDRESS_SPACE_RESERVED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    constexpr int atoms = 250'000;
+    constexpr std::uint64_t limit = 24 * 1024 * 1024;
+    std::string cif = "data_assembly\n#\nloop_\n";
+    for (const char* tag : {"group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id",
+                            "label_asym_id", "label_entity_id", "label_seq_id", "pdbx_PDB_ins_code", "Cartn_x",
+                            "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv", "auth_seq_id", "auth_comp_id",
+                            "auth_asym_id", "auth_atom_id", "pdbx_PDB_model_num"})
+        cif += std::string("_atom_site.") + tag + "\n";
+    std::string xyz = std::to_string(atoms) + "\nassembly\n";
+    std::string expected = xyz;
+    cif.reserve(std::size_t{110} * atoms);
+    xyz.reserve(std::size_t{40} * atoms);
+    expected.reserve(std::size_t{50} * atoms);
+    const char* const names[] = {"N", "CA", "C", "O"};
+    const char* const elements[] = {"N", "C", "C", "O"};
+    char row[200];
+    for (int atom = 0; atom < atoms; ++atom) {
+        // Chains AA, AB, ... of 2000 residues numbered from 10000.
+        const int residue = atom / 4;
+        const std::string chain = {static_cast<char>('A' + residue / 2000 / 26 % 26),
+                                   static_cast<char>('A' + residue / 2000 % 26)};
+        const int number = 10000 + residue % 2000 * 7;
+        const char* const name = names[atom % 4];
+        const char* const element = elements[atom % 4];
+        std::snprintf(row, sizeof row, "ATOM %-7d %s %-3s . GLY %-3s 1 %-5d ? %.3f %.3f %.3f 1.00 0.00 %-5d GLY %-3s %-3s 1\n",
+                      atom + 1, element, name, chain.c_str(), number, atom % 1000 * 0.5, 1.0, -2.0, number,
+                      chain.c_str(), name);
+        cif += row;
+        std::snprintf(row, sizeof row, "%-10s%12.6f%12.6f%12.6f\n", element, atom % 1000 * 0.5, 1.0, -2.0);
+        xyz += row;
+        std::string label = std::string(name) + ".GLY." + std::to_string(number) + "." + chain;
+        label.resize(std::max<std::size_t>(label.size(), 19), ' ');
+        expected += label + " " + std::string(row + 10);
+    }
+    cif += "#\n";
+    ASSERT_GT(cif.size() + xyz.size(), limit);
+    temp_folder folder;
+    write_file(folder / "big.xyz", xyz);
+    write_file(folder / "big.cif", cif);
+    run_options options;
+    options.arguments = {"big", "big.lab"};
+    options.address_space_limit = limit;
+    const run_result run = run_program(program, folder.path(), "", options);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(read_file(folder / "big.lab") == expected) << "the listing differs from the expected one";
 }
 
 }  // namespace

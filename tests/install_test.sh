@@ -137,11 +137,14 @@ shown_in() {  # shown_in "DOCUMENT..." FILE-OF-LINES
 # Not in a pipeline: a failure counted in a subshell would be lost.
 # Its standard output is kept in $scratch/example.out; a script whose last
 # command fails by design (diff, when the files differ) gives its STATUS.
+# $example_path, when set, comes next on the search path (the folder of the
+# Python that has the modules a recipe imports).
 run_example() {  # run_example "DOCUMENT..." [STATUS]: runs the script on standard input
     local script=$scratch/example.sh status=0
     cat > "$script"
     shown_in "$1" "$script"
-    (cd "$scratch/examples" && PATH=$installed/bin:$PATH bash -euo pipefail "$script") \
+    (cd "$scratch/examples" &&
+        PATH=$installed/bin${example_path:+:$example_path}:$PATH bash -euo pipefail "$script") \
         > "$scratch/example.out" || status=$?
     [ "$status" -eq "${2:-0}" ] ||
         fail "the example commands ended with status $status: $(cat "$script")"
@@ -320,6 +323,47 @@ EXAMPLE
     run_example "README.md page" <<<"xyzlabel -f pdb -x xtbopt.log -p glycine.pdb -o opt.pdb"
     cmp -s "$scratch/examples/opt.pdb" "$docs/examples/trajectory.pdb" ||
         fail "the optimisation as models did not give the trajectory's PDB file"
+    # Labelled training data for ASE: the optimisation as extended XYZ, its
+    # last frame's atom names as ASE reads them; then a stand-in training
+    # set with energies and forces, labelled, and the forces on the alpha
+    # carbon of each frame. The Python recipes need ASE (Debian's, for
+    # Debian's python3, put first on the search path).
+    run_example README.md <<<"xyzlabel -f extxyz -x xtbopt.log -p glycine.pdb -o opt.extxyz"
+    [ "$(wc -l < "$scratch/examples/opt.extxyz")" -eq 36 ] &&
+        sed -n 2p "$scratch/examples/opt.extxyz" | grep -q '^Properties=species:S:1:pos:R:3:atom_name:S:1:' ||
+        fail "the extended XYZ recipe did not write the optimisation's frames with their columns"
+    ase_recipe='python3 -c '"'"'import ase.io; print(ase.io.read("opt.extxyz", index=":")[-1].arrays["atom_name"])'"'"
+    training_recipe=$(cat <<'EXAMPLE'
+python3 - <<'EOF'
+import ase.io
+from ase.calculators.singlepoint import SinglePointCalculator
+frames = ase.io.read("xtbopt.log", format="xyz", index=":")
+for step, frame in enumerate(frames):
+    frame.calc = SinglePointCalculator(frame, energy=-284.1 - step, forces=frame.positions * 0.01)
+ase.io.write("train.xyz", frames, format="extxyz")
+EOF
+xyzlabel -f extxyz -x train.xyz -p glycine.pdb -o train-labelled.xyz
+python3 - <<'EOF'
+import ase.io
+for frame in ase.io.read("train-labelled.xyz", index=":"):
+    alpha = frame.arrays["atom_name"] == "CA"
+    print(frame.get_potential_energy(), frame.get_forces()[alpha])
+EOF
+EXAMPLE
+)
+    if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c "import ase.io" 2> /dev/null; then
+        example_path=/usr/bin run_example README.md <<<"$ase_recipe"
+        [ "$(cat "$scratch/example.out")" = "['N' 'CA' 'C' 'O' 'OXT' 'H1' 'H2' 'HA2' 'HA3' 'HXT']" ] ||
+            fail "ASE reads other atom names from the extended XYZ recipe: $(cat "$scratch/example.out")"
+        example_path=/usr/bin run_example README.md <<<"$training_recipe"
+        [ "$(awk '{ print $1 }' "$scratch/example.out" | paste -sd' ' -)" = "-284.1 -285.1 -286.1" ] &&
+            [ "$(grep -c '^-28[456]\.1 \[\[' "$scratch/example.out")" -eq 3 ] ||
+            fail "the training set recipe gives: $(cat "$scratch/example.out")"
+    else
+        skip_example README.md "ASE is not installed (Debian package python3-ase)" <<<"$ase_recipe"
+        skip_example README.md "ASE is not installed (Debian package python3-ase)" <<<"$training_recipe"
+    fi
+
     # An entry converted with Open Babel, from a file and through a pipe: the
     # example assembly is written in Open Babel's layout, so the atom lines
     # of the listing are those of its expected one.

@@ -379,5 +379,77 @@ TEST(line_reader, a_read_error_is_not_an_end_of_file)
     EXPECT_FALSE(reader.eof());
 }
 
+// A source that gives `data` a few bytes a read, then fails, when asked to.
+class trickle_source final : public byte_source {
+public:
+    trickle_source(std::string_view data, std::size_t step, bool fails_at_end)
+        : data_(data), step_(step), fails_at_end_(fails_at_end)
+    {
+    }
+    std::size_t read_some(char* buffer, std::size_t capacity) override
+    {
+        const std::size_t count = data_.read_some(buffer, std::min(capacity, step_));
+        if (count == 0 && fails_at_end_)
+            throw run_failure("Error: cannot read 'broken'\n");
+        return count;
+    }
+
+private:
+    string_source data_;
+    std::size_t step_;
+    bool fails_at_end_;
+};
+
+// A look at the first bytes takes nothing from the lines, however the data
+// comes and wherever the look is taken; up to a block is read for it.
+TEST(line_reader, a_peek_takes_nothing_from_the_lines)
+{
+    const std::string data = "first line\r\nsecond\n" + std::string(300, 'x') + "\nlast";
+    for (const std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+        for (const std::size_t lines_before : {0, 1, 2}) {
+            SCOPED_TRACE(std::to_string(step) + " bytes a read, " + std::to_string(lines_before) + " lines before");
+            trickle_source source(data, step, false);
+            line_reader reader(source, 16);
+            std::string read;
+            for (std::size_t k = 0; k < lines_before; ++k)
+                read += *reader.next_line();
+            const std::string_view peeked = reader.peek();
+            // The bytes after those handed out (the first line's CR LF was
+            // read as one byte), a block of them at least.
+            const std::string rest = data.substr(read.size() + (lines_before > 0 ? 1 : 0));
+            EXPECT_TRUE(rest.starts_with(peeked)) << peeked;
+            if (lines_before == 0) {
+                EXPECT_EQ(peeked, data.substr(0, 16));
+            }
+            while (const auto line = reader.next_line())
+                read += *line;
+            EXPECT_EQ(read, "first line\nsecond\n" + std::string(300, 'x') + "\nlast");
+        }
+    }
+    string_source empty("");
+    line_reader reader(empty, 16);
+    EXPECT_EQ(reader.peek(), "");
+    EXPECT_EQ(reader.next_line(), std::nullopt);
+    EXPECT_TRUE(reader.eof());
+}
+
+// A read that fails during the look is told where the lines reach it: the
+// lines read before it come out first.
+TEST(line_reader, a_failed_read_while_peeking_is_told_after_the_lines_before_it)
+{
+    trickle_source source("a\nb\nc", 2, true);
+    line_reader reader(source, 64);
+    EXPECT_EQ(reader.peek(), "a\nb\nc");
+    EXPECT_EQ(reader.next_line(), std::optional<std::string_view>("a\n"));
+    EXPECT_EQ(reader.next_line(), std::optional<std::string_view>("b\n"));
+    try {
+        reader.next_line();
+        FAIL() << "the failed read went unnoticed";
+    } catch (const run_failure& failure) {
+        EXPECT_EQ(failure.message(), "Error: cannot read 'broken'\n");
+    }
+    EXPECT_FALSE(reader.eof());
+}
+
 }  // namespace
 }  // namespace xyzlabel

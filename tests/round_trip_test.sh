@@ -25,6 +25,8 @@
 #   them (Open Babel's file with each element replaced by its type number,
 #   1, 2, ... in order of first appearance): numbers are never a
 #   disagreement, so such a file is labelled.
+# The PDB format (-f pdb) and the extended XYZ format (-f extxyz) are read
+# back by the readers installed (below).
 # The files: the examples, and with pymol-data, whole entries as Debian ships
 # them (header records, TER, CONECT, END, blank chains, waters, alternate
 # locations, shifted columns). Skipped (status 77) when no writer is there.
@@ -406,6 +408,250 @@ if [ ${#readers[@]} -gt 0 ]; then
     for entry in "${pdb_entries[@]}"; do
         pdb_format_round_trip "$entry"
     done
+fi
+
+# The extended XYZ format read back. Each PDB file is converted to XYZ (by
+# Open Babel, or by ASE where Open Babel is not there), written with
+# -f extxyz, and read by each reader installed: ASE (ase.io.read with
+# index=":"), Open Babel's XYZ reader (elements and positions only), and a
+# small reader written here from the published definition of the format
+# (libAtoms' extxyz: key=value pairs, Properties as name:type:count
+# triplets, atom lines split at white space), which reads every column.
+# Every frame must hold its model's atoms: the species their element
+# columns name, the positions to within 0.00001, and the label columns
+# (atom_name, residue_name, residue_number, chain) as the model's columns
+# give them, an empty one as '.'. An input that is already extended XYZ
+# (written by ASE with made-up forces, an energy, a cell and ASE's own
+# columns from the PDB file) must come back with all of it.
+extxyz_readers=(plain)
+has_module ase.io && extxyz_readers+=(ase)
+command -v obabel >/dev/null 2>&1 && extxyz_readers+=(obabel)
+
+# check_extxyz READER PDB OUTPUT [EXPECTED]: EXPECTED, written by
+# write_with_forces, holds what each frame must carry besides.
+check_extxyz() {
+    "$debian_python" - "$@" <<'PYTHON'
+import json, subprocess, sys, warnings
+warnings.simplefilter("ignore")
+reader, pdb_path, path = sys.argv[1:4]
+expected_extra = json.load(open(sys.argv[4])) if len(sys.argv) > 4 else None
+
+# The PDB file's models, each a list of atoms by their columns.
+models, atoms = [], None
+for line in open(pdb_path):
+    if line.startswith("MODEL"):
+        atoms = []
+        models.append(atoms)
+    elif line.startswith(("ATOM  ", "HETATM")):
+        if atoms is None:
+            atoms = []
+            models.append(atoms)
+        element = line[76:78].strip()
+        atoms.append({"labels": [line[12:16].strip() or ".", line[17:21].strip() or ".",
+                                 line[22:27].strip() or ".", line[21].strip() or "."],
+                      "element": element.capitalize() if element.isalpha() else None,
+                      "position": [float(line[30:38]), float(line[38:46]), float(line[46:54])]})
+
+def read_pairs(comment):
+    """The key=value pairs of a comment line, as the definition gives them."""
+    pairs, at, text = {}, 0, comment.strip()
+    def string():
+        nonlocal at
+        out = ""
+        if text[at] == '"':
+            at += 1
+            while text[at] != '"':
+                if text[at] == "\\":
+                    at += 1
+                out += text[at]
+                at += 1
+            at += 1
+            return out
+        if text[at] in "[{":
+            close, depth, start = "]" if text[at] == "[" else "}", 0, at
+            while True:
+                depth += text[at] == text[start]
+                depth -= text[at] == close
+                at += 1
+                if depth == 0:
+                    return text[start:at]
+        while at < len(text) and text[at] not in ' \t="':
+            if text[at] == "\\":
+                at += 1
+            out += text[at]
+            at += 1
+        return out
+    while at < len(text):
+        key = string()
+        while text[at] in " \t":
+            at += 1
+        assert text[at] == "=", "no = after " + key
+        at += 1
+        while text[at] in " \t":
+            at += 1
+        pairs[key] = string()
+        while at < len(text) and text[at] in " \t":
+            at += 1
+    return pairs
+
+def read_plain(path):
+    """Frames as lists of atoms, each a dict of its columns, by Properties."""
+    lines, frames, at = open(path).read().split("\n"), [], 0
+    while at < len(lines) and lines[at].strip():
+        count, pairs = int(lines[at]), read_pairs(lines[at + 1])
+        fields = pairs.pop("Properties").split(":")
+        columns = [(fields[i], fields[i + 1], int(fields[i + 2])) for i in range(0, len(fields), 3)]
+        convert = {"R": float, "I": int, "S": str, "L": lambda word: word in ("T", "True")}
+        frame = []
+        for line in lines[at + 2:at + 2 + count]:
+            words, atom = line.split(), {}
+            assert len(words) == sum(c for _, _, c in columns), line
+            for name, kind, width in columns:
+                values = [convert[kind](word) for word in words[:width]]
+                atom[name], words = values if width > 1 else values[0], words[width:]
+            frame.append(atom)
+        frames.append((frame, pairs))
+        at += count + 2
+    return frames
+
+frames = []  # each: species, positions, labels (or None), forces (or None), info
+if reader == "ase":
+    import ase.io
+    for atoms in ase.io.read(path, index=":", format="extxyz"):
+        labels = list(zip(*(atoms.arrays[name] for name in
+                            ("atom_name", "residue_name", "residue_number", "chain"))))
+        forces = atoms.get_forces().tolist() if atoms.calc is not None and "forces" in atoms.calc.results else None
+        extra = {"energy": atoms.get_potential_energy() if atoms.calc is not None else None,
+                 "cell": atoms.cell.tolist(), "pbc": atoms.pbc.tolist(),
+                 "residuenames": atoms.arrays["residuenames"].tolist() if "residuenames" in atoms.arrays else None}
+        frames.append((atoms.get_chemical_symbols(), atoms.positions.tolist(), labels, forces, extra))
+elif reader == "plain":
+    for frame, pairs in read_plain(path):
+        labels = [(a["atom_name"], a["residue_name"], a["residue_number"], a["chain"]) for a in frame]
+        forces = [a["forces"] for a in frame] if frame and "forces" in frame[0] else None
+        extra = {"energy": float(pairs["energy"]) if "energy" in pairs else None,
+                 "cell": [[float(v) for v in pairs["Lattice"].split()[3 * i:3 * i + 3]] for i in range(3)]
+                 if "Lattice" in pairs else None,
+                 "pbc": [v == "T" for v in pairs["pbc"].split()] if "pbc" in pairs else None,
+                 "residuenames": [a["residuenames"] for a in frame] if frame and "residuenames" in frame[0] else None}
+        frames.append(([a["species"] for a in frame], [a["pos"] for a in frame], labels, forces, extra))
+else:
+    text = subprocess.run(["obabel", "-ixyz", path, "-oxyz"], capture_output=True, text=True).stdout.split("\n")
+    at = 0
+    while at < len(text) and text[at].strip():
+        count = int(text[at])
+        rows = [line.split() for line in text[at + 2:at + 2 + count]]
+        frames.append(([r[0] for r in rows], [[float(v) for v in r[1:4]] for r in rows], None, None, None))
+        at += count + 2
+
+bad = []
+if len(frames) != len(models):
+    bad.append("%d frames for %d models" % (len(frames), len(models)))
+for number, ((species, positions, labels, forces, extra), model) in enumerate(zip(frames, models), 1):
+    if len(species) != len(model):
+        bad.append("frame %d: %d atoms for %d records" % (number, len(species), len(model)))
+    for index, atom in enumerate(model[:len(species)]):
+        where = "frame %d, atom %d" % (number, index + 1)
+        if atom["element"] is not None and species[index] != atom["element"]:
+            bad.append("%s: species %s, not %s" % (where, species[index], atom["element"]))
+        if any(abs(a - b) > 0.00001 for a, b in zip(positions[index], atom["position"])):
+            bad.append("%s: position %s, not %s" % (where, positions[index], atom["position"]))
+        if labels is not None and list(labels[index]) != atom["labels"]:
+            bad.append("%s: labels %s, not %s" % (where, list(labels[index]), atom["labels"]))
+    if expected_extra is not None and extra is not None:
+        want = expected_extra[number - 1]
+        if forces is None or any(abs(a - b) > 1e-9 for f, g in zip(forces, want["forces"]) for a, b in zip(f, g)):
+            bad.append("frame %d: forces %s, not %s" % (number, forces and forces[:2], want["forces"][:2]))
+        for key in ("energy", "cell", "pbc", "residuenames"):
+            if extra[key] != want[key]:
+                bad.append("frame %d: %s %s, not %s" % (number, key, extra[key], want[key]))
+for line in bad[:5]:
+    print("%s, %s: %s" % (path, reader, line))
+sys.exit(1 if bad else 0)
+PYTHON
+}
+
+# Writes MOLECULE.xyz from MOLECULE.pdb with ASE, each model a frame with
+# made-up forces, an energy, a cell and periodic boundaries, and what each
+# frame carries into MOLECULE.expected.json.
+write_with_forces() {  # write_with_forces MOLECULE
+    (cd "$scratch" && "$debian_python" - "$1" <<'PYTHON'
+import json, sys, warnings
+warnings.simplefilter("ignore")
+import numpy as np, ase.io
+from ase.calculators.singlepoint import SinglePointCalculator
+molecule = sys.argv[1]
+images = [atoms for atoms in ase.io.read(molecule + ".pdb", index=":") if len(atoms) > 0]
+expected = []
+for number, atoms in enumerate(images, 1):
+    forces = np.arange(3 * len(atoms)).reshape(-1, 3) * 0.125 - number
+    energy = -100.5 - number
+    atoms.cell, atoms.pbc = [[30.0, 0, 0], [0, 31.0, 0], [0, 0, 32.0]], [True, True, False]
+    atoms.calc = SinglePointCalculator(atoms, energy=energy, forces=forces)
+    expected.append({"forces": forces.tolist(), "energy": energy, "cell": atoms.cell.tolist(),
+                     "pbc": [True, True, False],
+                     # Held with the blank of the record's column 21, written as a word.
+                     "residuenames": [name.strip() for name in atoms.arrays["residuenames"]]})
+ase.io.write(molecule + ".xyz", images, format="extxyz")
+json.dump(expected, open(molecule + ".expected.json", "w"))
+PYTHON
+    ) 2> "$scratch/$1.writer.err"
+}
+
+extxyz_round_trip() {  # extxyz_round_trip PDB [forces]
+    local entry=$1 how=${2:-} molecule reader
+    molecule=extxyz-$(basename "$entry" .pdb)${how:+-$how}
+    cp "$entry" "$scratch/$molecule.pdb"
+    tried=$((tried + 1))
+    local written=0
+    if [ "$how" = forces ]; then
+        write_with_forces "$molecule" && written=1
+    elif command -v obabel >/dev/null 2>&1; then
+        (cd "$scratch" && obabel -ipdb "$molecule.pdb" -oxyz -O "$molecule.xyz" 2> "$molecule.writer.err") &&
+            written=1
+    else
+        write_xyz ase "$molecule" && written=1
+    fi
+    if [ "$written" -ne 1 ] || [ ! -s "$scratch/$molecule.xyz" ]; then
+        echo "FAIL: $molecule: no XYZ file was written; the writer said:" >&2
+        sed 's/^/    /' "$scratch/$molecule.writer.err" >&2 2>/dev/null || true
+        failures=$((failures + 1))
+        return
+    fi
+    if ! (cd "$scratch" && "$program" -f extxyz -x "$molecule.xyz" -p "$molecule.pdb" -o "$molecule.extxyz" \
+              2> "$molecule.err"); then
+        echo "FAIL: $molecule: the program failed: $(cat "$scratch/$molecule.err")" >&2
+        failures=$((failures + 1))
+        return
+    fi
+    for reader in "${extxyz_readers[@]}"; do
+        tried=$((tried + 1))
+        local expected=()
+        [ "$how" != forces ] || expected=("$scratch/$molecule.expected.json")
+        if ! check_extxyz "$reader" "$scratch/$molecule.pdb" "$scratch/$molecule.extxyz" "${expected[@]}" >&2; then
+            failures=$((failures + 1))
+        fi
+    done
+}
+
+if [ -x "$debian_python" ] && { has_writer obabel || has_writer ase; }; then
+    echo "extended XYZ readers: ${extxyz_readers[*]}"
+    extxyz_entries=("$examples/tripeptide.pdb" "$examples/assembly.pdb" "$examples/trajectory.pdb" "$ensemble")
+    # 1tii: waters with a blank chain; il2: no chain at all; 3al1:
+    # alternate locations; water: 648 waters; small02: four-digit
+    # residue numbers; names, odd01: unusual atom and residue names.
+    for entry in test/dat/1tii test/dat/il2 test/dat/3al1 test/dat/water test/dat/small02 test/dat/names \
+                 test/dat/odd01; do
+        [ ! -e "$pymol_data/data/$entry.pdb" ] || extxyz_entries+=("$pymol_data/data/$entry.pdb")
+    done
+    for entry in "${extxyz_entries[@]}"; do
+        extxyz_round_trip "$entry"
+    done
+    if has_writer ase; then
+        for entry in "$examples/tripeptide.pdb" "$examples/trajectory.pdb"; do
+            extxyz_round_trip "$entry" forces
+        done
+    fi
 fi
 
 if [ "$failures" -gt 0 ]; then
