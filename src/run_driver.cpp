@@ -1,5 +1,4 @@
 #include "run_driver.h"
-#include <cstdlib>
 
 #include "cif_writer.h"
 #include "command_line.h"
@@ -330,10 +329,9 @@ int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sin
     // Inflated where the data is gzip, as it reaches the readers.
     gzip_source xyz_source(xyz_file_source, xyz_file.name);
     gzip_source pdb_source(pdb_file_source, pdb_file.name);
-    const std::size_t xr = std::getenv("XR") ? std::strtoul(std::getenv("XR"), nullptr, 10) : default_block_size; // EXPERIMENT
-    line_reader xyz(xyz_source, xr, unlimited_line_length, std::getenv("XN") ? line_reader::never_ahead : line_reader::default_ahead_after);
-    line_reader pdb(pdb_source, xr, unlimited_line_length, std::getenv("XN") ? line_reader::never_ahead : line_reader::default_ahead_after);
-    output_writer out(sink, std::getenv("XB") ? std::strtoul(std::getenv("XB"), nullptr, 10) : std::size_t{1} << 17, native_line_end, std::getenv("XT") ? sending::in_turn : sending::behind); // EXPERIMENT
+    line_reader xyz(xyz_source);
+    line_reader pdb(pdb_source);
+    output_writer out(sink);
     if (remover != nullptr)
         remover->keep();
     try {

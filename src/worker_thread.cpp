@@ -1,10 +1,6 @@
 #include "worker_thread.h"
 
 #include <utility>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-namespace { long waits_blocked = 0, waits = 0, jobs_slept=0; std::chrono::nanoseconds blocked{0}; }
 
 namespace xyzlabel {
 
@@ -19,7 +15,6 @@ worker_thread::~worker_thread()
     }
     job_given_.notify_one();
     thread_.join();
-    if (std::getenv("XD")) std::fprintf(stderr, "waits %ld blocked %ld for %.1f ms; worker slept %ld\n", waits, waits_blocked, blocked.count()/1e6, jobs_slept);
 }
 
 void worker_thread::hand_over()
@@ -36,9 +31,7 @@ void worker_thread::wait()
     std::exception_ptr fault;
     {
         std::unique_lock lock(mutex_);
-        ++waits;
-        if (at_hand_) { ++waits_blocked; auto t0 = std::chrono::steady_clock::now();
-        job_done_.wait(lock, [this] { return !at_hand_; }); blocked += std::chrono::steady_clock::now() - t0; }
+        job_done_.wait(lock, [this] { return !at_hand_; });
         fault = std::exchange(fault_, nullptr);
     }
     if (fault)
@@ -49,7 +42,6 @@ void worker_thread::run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (!at_hand_) ++jobs_slept;
         job_given_.wait(lock, [this] { return at_hand_ || ending_; });
         if (ending_)
             return;

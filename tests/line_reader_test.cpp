@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace xyzlabel {
@@ -449,6 +450,147 @@ TEST(line_reader, a_failed_read_while_peeking_is_told_after_the_lines_before_it)
         EXPECT_EQ(failure.message(), "Error: cannot read 'broken'\n");
     }
     EXPECT_FALSE(reader.eof());
+}
+
+// Data in memory that tells which thread made each read, and fails at its
+// Nth read when asked to; it reads without waiting or, as a pipe, may wait.
+class recording_source final : public byte_source {
+public:
+    recording_source(std::string_view data, bool without_waiting, int failing_read = 0)
+        : data_(data), without_waiting_(without_waiting), failing_read_(failing_read)
+    {
+    }
+    std::size_t read_some(char* buffer, std::size_t capacity) override
+    {
+        ++reads;
+        if (std::this_thread::get_id() != owner_)
+            ++reads_elsewhere;
+        if (reads == failing_read_)
+            throw run_failure("Error: cannot read 'broken'\n");
+        return data_.read_some(buffer, capacity);
+    }
+    bool rewind() override { return data_.rewind(); }
+    bool reads_without_waiting() const override { return without_waiting_; }
+    int reads = 0;
+    int reads_elsewhere = 0;
+
+private:
+    string_source data_;
+    bool without_waiting_;
+    int failing_read_;
+    std::thread::id owner_ = std::this_thread::get_id();
+};
+
+// Every line and the end, or the fault where it was thrown.
+std::vector<read_step> read_steps(line_reader& reader)
+{
+    std::vector<read_step> steps;
+    try {
+        while (const auto line = reader.next_line())
+            steps.push_back({std::string(*line), reader.eof()});
+        steps.push_back({"(end)", reader.eof()});
+    } catch (const run_failure& failure) {
+        steps.push_back({"(fault) " + failure.message(), reader.eof()});
+    }
+    return steps;
+}
+
+// Lines of every length up to several blocks, short ones in runs, some
+// longer than the room in front of a block read ahead (where the reader
+// goes back to reading in turn), CR LF among them.
+std::string mixed_lines(std::mt19937& random, std::size_t size)
+{
+    std::string data;
+    while (data.size() < size) {
+        const unsigned kind = random() % 40;
+        const std::size_t length = kind == 0   ? line_reader::carry_room + random() % 30000
+                                   : kind == 1 ? random() % 5000
+                                               : random() % 90;
+        data += std::string(length, static_cast<char>('a' + random() % 26));
+        data += random() % 4 == 0 ? "\r\n" : "\n";
+    }
+    return data + "tail";
+}
+
+// Read ahead on a second thread, from the first block or after some, the
+// lines, their ends and the end of the data are those read in turn, with
+// lines cut at a maximum too; and the reads were made on the other thread.
+TEST(line_reader, reads_ahead_the_lines_it_reads_in_turn)
+{
+    std::mt19937 random(41);
+    for (int text = 0; text < 6; ++text) {
+        const std::string data = mixed_lines(random, 200000);
+        for (const std::size_t block_size : {std::size_t{64}, std::size_t{1000}, std::size_t{5000}, std::size_t{40000}}) {
+            for (const std::size_t max : {std::size_t{100}, unlimited_line_length}) {
+                recording_source in_turn_source(data, true);
+                line_reader in_turn(in_turn_source, block_size, max, line_reader::never_ahead);
+                const std::vector<read_step> expected = read_steps(in_turn);
+                ASSERT_EQ(in_turn_source.reads_elsewhere, 0);
+                for (const std::uint64_t ahead_after : {std::uint64_t{0}, std::uint64_t{30000}}) {
+                    recording_source source(data, true);
+                    line_reader reader(source, block_size, max, ahead_after);
+                    ASSERT_EQ(read_steps(reader), expected)
+                        << "text " << text << ", block size " << block_size << ", at most " << max
+                        << ", ahead after " << ahead_after;
+                    EXPECT_GT(source.reads_elsewhere, 0) << "nothing was read ahead";
+                }
+            }
+        }
+    }
+}
+
+// A read that fails, wherever it falls, is thrown where the lines reach it,
+// as read in turn: the same lines come out before it.
+TEST(line_reader, a_read_failing_ahead_is_told_where_read_in_turn)
+{
+    std::mt19937 random(43);
+    const std::string data = mixed_lines(random, 60000);
+    for (const std::size_t block_size : {std::size_t{1000}, std::size_t{7000}}) {
+        recording_source counted(data, true);
+        line_reader whole(counted, block_size, unlimited_line_length, line_reader::never_ahead);
+        read_steps(whole);
+        for (int failing = 1; failing <= counted.reads; ++failing) {
+            recording_source in_turn_source(data, true, failing);
+            line_reader in_turn(in_turn_source, block_size, unlimited_line_length, line_reader::never_ahead);
+            const std::vector<read_step> expected = read_steps(in_turn);
+            ASSERT_TRUE(expected.back().line.starts_with("(fault)"));
+            recording_source source(data, true, failing);
+            line_reader reader(source, block_size, unlimited_line_length, 0);
+            ASSERT_EQ(read_steps(reader), expected) << "block size " << block_size << ", read " << failing << " fails";
+        }
+    }
+}
+
+// Rewound while a block is being read ahead, the reader starts again from
+// the first line.
+TEST(line_reader, rewound_while_reading_ahead_reads_every_line_again)
+{
+    std::mt19937 random(47);
+    const std::string data = mixed_lines(random, 100000);
+    recording_source once(data, true);
+    line_reader whole(once, 2000, unlimited_line_length, line_reader::never_ahead);
+    const std::vector<read_step> expected = read_steps(whole);
+    for (std::size_t lines_before = 0; lines_before < expected.size(); lines_before += expected.size() / 9 + 1) {
+        recording_source source(data, true);
+        line_reader reader(source, 2000, unlimited_line_length, 0);
+        for (std::size_t i = 0; i < lines_before; ++i)
+            reader.next_line();
+        ASSERT_TRUE(reader.rewind());
+        EXPECT_EQ(read_steps(reader), expected) << lines_before << " lines before";
+    }
+}
+
+// A source that may wait, as a pipe or a terminal may wait for ever, is
+// read on the reader's own thread alone.
+TEST(line_reader, reads_a_source_that_may_wait_in_turn)
+{
+    std::mt19937 random(53);
+    const std::string data = mixed_lines(random, 100000);
+    recording_source source(data, false);
+    line_reader reader(source, 1000, unlimited_line_length, 0);
+    read_steps(reader);
+    EXPECT_GT(source.reads, 50);
+    EXPECT_EQ(source.reads_elsewhere, 0);
 }
 
 }  // namespace

@@ -244,5 +244,124 @@ TEST(output_writer, a_failed_send_leaves_a_prefix_and_is_the_last_send)
     }
 }
 
+// A sink that fails on its Nth send, after taking the first half of it.
+class failing_on_nth_send_sink final : public byte_sink {
+public:
+    explicit failing_on_nth_send_sink(int failing) : failing_(failing) {}
+    void write_all(const char* data, std::size_t size) override
+    {
+        ++sends;
+        if (sends == failing_) {
+            text.append(data, size / 2);
+            throw run_failure("Error: cannot write 'out'\n");
+        }
+        text.append(data, size);
+    }
+    std::string text;
+    int sends = 0;
+
+private:
+    int failing_;
+};
+
+void write_in_pieces(output_writer& out, std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size(); at += 61)
+        out.write(text.substr(at, 61));
+}
+
+// An output of many buffers, sent in turn and behind, with either line
+// end, failing at each of its sends in turn, and the writing either going
+// to its end or stopped half-way as a malformed line stops it: the failure
+// is thrown once (by a write, or by close(), which a run calls after a
+// fault of its own), no send follows it, and the sink holds a prefix of
+// the output; where no send fails, the whole output.
+TEST(output_writer, a_send_failing_anywhere_in_a_large_output_is_told_once_and_leaves_a_prefix)
+{
+    std::string output;
+    for (int i = 0; output.size() < 100000; ++i)
+        output += "C.ALA." + std::to_string(i) + ".B           -1.500   0.250  12.000\n";
+    constexpr std::size_t buffer_size = 2 * 4096 + 300;
+    for (const sending how : {sending::in_turn, sending::behind}) {
+        for (const line_end ending : {line_end::lf, line_end::crlf}) {
+            const std::string expected = ending == line_end::lf ? output : xyzlabel::testing::with_crlf(output);
+            for (const bool stopped_half_way : {false, true}) {
+                const std::size_t written = stopped_half_way ? output.size() / 2 : output.size();
+                const std::string what = std::string(how == sending::behind ? "behind" : "in turn") +
+                                         (ending == line_end::lf ? ", LF" : ", CR LF") +
+                                         (stopped_half_way ? ", stopped half-way" : "");
+                int sends_without_failure = 0;
+                {
+                    failing_on_nth_send_sink sink(0);
+                    output_writer out(sink, buffer_size, ending, how);
+                    write_in_pieces(out, std::string_view(output).substr(0, written));
+                    out.close();
+                    const std::string head = output.substr(0, written);
+                    ASSERT_EQ(sink.text, ending == line_end::lf ? head : xyzlabel::testing::with_crlf(head)) << what;
+                    sends_without_failure = sink.sends;
+                    ASSERT_GT(sends_without_failure, 4) << what;
+                }
+                for (int failing = 1; failing <= sends_without_failure; ++failing) {
+                    failing_on_nth_send_sink sink(failing);
+                    output_writer out(sink, buffer_size, ending, how);
+                    int failures = 0;
+                    try {
+                        write_in_pieces(out, std::string_view(output).substr(0, written));
+                    } catch (const run_failure&) {
+                        ++failures;
+                    }
+                    try {
+                        out.close();
+                    } catch (const run_failure&) {
+                        ++failures;
+                    }
+                    const std::string at = what + ", send " + std::to_string(failing) + " fails";
+                    EXPECT_EQ(failures, 1) << at;
+                    EXPECT_EQ(sink.sends, failing) << at << ": a send after the failure";
+                    EXPECT_TRUE(out.failed()) << at;
+                    EXPECT_TRUE(expected.starts_with(sink.text)) << at << ": not a prefix of the output";
+                }
+            }
+        }
+    }
+}
+
+// Sent behind, the writer fills one buffer while the other is sent, and
+// carries the bytes past the last whole page over to the buffer it fills
+// next: every byte reaches the sink once and in order, through every way
+// into the buffer, writes larger than the buffer among them.
+TEST(output_writer, sending_behind_keeps_every_byte_in_order)
+{
+    for (const line_end ending : {line_end::lf, line_end::crlf}) {
+        for (const std::size_t buffer_size : {std::size_t{4096}, std::size_t{3 * 4096 + 7}, std::size_t{1} << 17}) {
+            counting_sink sink;
+            output_writer out(sink, buffer_size, ending, sending::behind);
+            std::string expected;
+            for (int line = 0; expected.size() < 8 * buffer_size; ++line) {
+                const std::string text = std::string(static_cast<std::size_t>(line % 89), static_cast<char>('a' + line % 26)) + "\n";
+                if (line % 3 == 0) {
+                    char* to = out.reserve(text.size());
+                    ASSERT_NE(to, nullptr);
+                    std::memcpy(to, text.data(), text.size());
+                    out.commit(to + text.size());
+                } else {
+                    out.write(text);
+                }
+                out.write_blanks(static_cast<std::size_t>(line % 5));
+                expected += text + std::string(static_cast<std::size_t>(line % 5), ' ');
+                if (line % 500 == 0) {
+                    const std::string big(buffer_size + 10, static_cast<char>('A' + line % 26));
+                    out.write(big);
+                    expected += big;
+                }
+            }
+            out.close();
+            ASSERT_EQ(sink.text, ending == line_end::lf ? expected : xyzlabel::testing::with_crlf(expected))
+                << "buffer size " << buffer_size;
+            EXPECT_TRUE(sink.closed);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace xyzlabel
