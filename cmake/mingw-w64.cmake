@@ -6,8 +6,9 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-# The compilers with the POSIX thread model, whose C++ library has std::mutex
-# (GoogleTest needs it; the program itself uses no threads).
+# The compilers with the POSIX thread model, whose C++ library has std::thread
+# and std::mutex: the program inflates a gzip input and sends a large output
+# on second threads, and GoogleTest needs them too.
 set(mingw_prefix x86_64-w64-mingw32)
 find_program(CMAKE_CXX_COMPILER NAMES ${mingw_prefix}-g++-posix ${mingw_prefix}-g++)
 find_program(CMAKE_C_COMPILER NAMES ${mingw_prefix}-gcc-posix ${mingw_prefix}-gcc)

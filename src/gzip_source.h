@@ -45,9 +45,6 @@ public:
 
     std::size_t read_some(char* buffer, std::size_t capacity) override;
     bool rewind() override;
-    // Data that is not gzip is read as its source reads it; gzip data is
-    // read ahead by the source itself.
-    bool reads_without_waiting() const override { return form_ == form::plain && raw_.reads_without_waiting(); }
 
 private:
     class members;

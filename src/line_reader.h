@@ -15,8 +15,6 @@
 
 namespace xyzlabel {
 
-class worker_thread;
-
 // Where a line reader gets its bytes. One virtual call per block, never per
 // byte or per line.
 class byte_source {
@@ -28,26 +26,19 @@ public:
     // Starts the data again from its first byte; false when it cannot be
     // read again, as a pipe cannot.
     virtual bool rewind() { return false; }
-    // True when a read never waits for another process (a regular file, or
-    // memory), so that it may be made ahead on a second thread, which must
-    // end promptly whenever the reader stops. Reads are still made one at a
-    // time, never on two threads at once.
-    virtual bool reads_without_waiting() const { return false; }
 };
 
 // Reads an open file descriptor; a failed read is reported as
 // "Error: cannot read '<name>'".
 class fd_source final : public byte_source {
 public:
-    fd_source(int fd, std::string name);
+    fd_source(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
     std::size_t read_some(char* buffer, std::size_t capacity) override;
     bool rewind() override;
-    bool reads_without_waiting() const override { return regular_file_; }
 
 private:
     int fd_;
     std::string name_;
-    bool regular_file_;
 };
 
 // Reads bytes held in memory, for tests and for the fuzz targets.
@@ -60,7 +51,6 @@ public:
         data_ = whole_;
         return true;
     }
-    bool reads_without_waiting() const override { return true; }
 
 private:
     std::string_view data_;
@@ -105,17 +95,6 @@ inline std::uint64_t find_marks(const char* bytes)
 // `max_line_length` is given, in which case a longer line is handed out cut
 // to that many bytes and the rest of it comes as the next line.
 //
-// Past its first `ahead_after` bytes (since the start or a rewind), from a
-// source that reads without waiting, the reader reads the next block on a
-// second thread while it hands out the lines of the block before: into the
-// second of two blocks, straight from the source, so that no byte is copied
-// twice; the unfinished line at the end of a block (up to carry_room bytes)
-// is copied in front of the next. A longer one is joined to the next block
-// in the reader's own buffer, and the blocks after it are read in turn
-// until reading ahead starts again. Where no thread can be started, all is
-// read in turn. Bytes, lines and faults come out exactly as read in turn: a
-// failed read is thrown where the block it would have read is needed.
-//
 // The buffer is searched once, a 64-byte window at a time, for line feeds
 // and Ctrl-Z bytes together; the marks of the window are kept as bits, and
 // each line is handed out by taking the lowest.
@@ -123,16 +102,8 @@ class line_reader {
 public:
     static constexpr std::size_t readable_past_end = 64;
 
-    static constexpr std::uint64_t default_ahead_after = std::uint64_t{1} << 20;
-    static constexpr std::uint64_t never_ahead = std::numeric_limits<std::uint64_t>::max();
-    static constexpr std::size_t carry_room = 4096;
-
     explicit line_reader(byte_source& source, std::size_t block_size = default_block_size,
-                         std::size_t max_line_length = unlimited_line_length,
-                         std::uint64_t ahead_after = default_ahead_after);
-    ~line_reader();
-    line_reader(const line_reader&) = delete;
-    line_reader& operator=(const line_reader&) = delete;
+                         std::size_t max_line_length = unlimited_line_length);
 
     // The next line, or nothing at the end of the data (which sets eof()).
     std::optional<std::string_view> next_line()
@@ -174,7 +145,7 @@ private:
     // Finds the marks of the `size` bytes after the searched ones.
     void mark_window(std::size_t size)
     {
-        const char* const bytes = buffer_ + scanned_;
+        const char* const bytes = buffer_.get() + scanned_;
         marks_ = size == window_size ? find_marks(bytes) : find_marks_bytewise(bytes, size);
         window_ = scanned_;
         scanned_ += size;
@@ -185,7 +156,7 @@ private:
     std::string_view take_through_feed(std::size_t mark)
     {
         const std::size_t length = mark + 1 - begin_;
-        char* const from = buffer_ + begin_;
+        char* const from = buffer_.get() + begin_;
         marks_ &= marks_ - 1;
         begin_ = mark + 1;
         // CR LF reads as LF: the line feed moves onto the carriage return.
@@ -201,23 +172,13 @@ private:
     std::optional<std::string_view> next_line_slow();
     // Reads one more block after the unread data; false at the end of data.
     bool fill();
-    // The same where the next block is being read ahead.
-    bool fill_from_ahead();
-    // Reads the next block into the other block of the two, on the second
-    // thread (started at the first call); nothing where none can be started.
-    void read_ahead_into(char* block);
-    // Moves the unread bytes to the front of the reader's own buffer, with
-    // room for `more` after them.
-    void take_back_unread(std::size_t more);
     std::string_view take(std::size_t length);
 
     byte_source& source_;
     std::size_t block_size_;
     std::size_t max_line_length_;
-    std::uint64_t ahead_after_;
-    char* buffer_;  // the reader's own buffer, or one of the two blocks
-    std::unique_ptr<char[]> own_buffer_;
-    std::size_t capacity_;  // of the reader's own buffer
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
     std::size_t begin_ = 0;     // first byte not yet handed out
     std::size_t scanned_ = 0;   // one past the last byte searched for marks
     std::size_t end_ = 0;       // one past the last byte of data read
@@ -226,17 +187,6 @@ private:
     bool data_ended_ = false;   // the source is exhausted or a Ctrl-Z was met
     bool eof_ = false;
     std::exception_ptr fault_;  // a failed read of peek(), told by fill()
-
-    // Reading ahead: two blocks, each with carry_room bytes in front of it
-    // and readable_past_end after it, in one allocation.
-    std::uint64_t read_in_turn_ = 0;  // bytes read since the start, in turn
-    std::unique_ptr<char[]> blocks_;
-    char* ahead_block_ = nullptr;      // the block being read ahead, if any
-    std::size_t ahead_count_ = 0;      // what its read gave
-    std::exception_ptr ahead_fault_;   // or how it failed
-    bool ahead_refused_ = false;       // no thread could be started
-    // Last, so that it is stopped first: it reads into the blocks.
-    std::unique_ptr<worker_thread> reader_;
 };
 
 }  // namespace xyzlabel

@@ -161,9 +161,14 @@ enum class sending { in_turn, behind };
 // writer next waits for the send: when it hands the next buffer over, or
 // at flush() or close(). The bytes written after the failed buffer are then
 // dropped, as they are after a send that failed in turn.
+//
+// The buffers are 1 MiB: each hand-over wakes the other thread, and at
+// 128 KiB the wake-ups cost more than the overlap saved (docs/design.md).
+inline constexpr std::size_t default_output_buffer_size = std::size_t{1} << 20;
+
 class output_writer {
 public:
-    explicit output_writer(byte_sink& sink, std::size_t buffer_size = std::size_t{1} << 17,
+    explicit output_writer(byte_sink& sink, std::size_t buffer_size = default_output_buffer_size,
                            line_end ending = native_line_end, sending how = sending::behind);
     ~output_writer();
     output_writer(const output_writer&) = delete;

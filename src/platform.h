@@ -98,11 +98,6 @@ inline bool write_all_bytes(int fd, std::string_view bytes)
     return true;
 }
 
-// True when the open file is a regular file (on Windows, a file on a
-// disk): a read of it never waits for another process, as a read of a pipe
-// or a terminal may wait for ever.
-bool is_regular_file(int fd);
-
 // Moves an open file back to its first byte; false when it cannot be read
 // again from there, as a pipe or a terminal cannot.
 bool seek_to_start(int fd);

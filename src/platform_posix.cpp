@@ -127,12 +127,6 @@ std::ptrdiff_t write_bytes(int fd, const char* data, std::size_t size)
     }
 }
 
-bool is_regular_file(int fd)
-{
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 bool seek_to_start(int fd)
 {
     return ::lseek(fd, 0, SEEK_SET) == 0;

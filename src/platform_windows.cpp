@@ -293,12 +293,6 @@ std::ptrdiff_t write_bytes(int fd, const char* data, std::size_t size)
     return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
 }
 
-bool is_regular_file(int fd)
-{
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-    return handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_DISK;
-}
-
 bool seek_to_start(int fd)
 {
     // A pipe's or a console's file pointer means nothing: only a file on a

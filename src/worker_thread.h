@@ -11,8 +11,8 @@ namespace xyzlabel {
 
 // A second thread that runs one job at a time for its owner, so that the
 // owner's own work goes on meanwhile: the owner hands the job over, goes
-// on, and waits for it only where it needs what the job used or made (the
-// buffer a write was sending, the block a read was filling). The job is
+// on, and waits for it only where it needs what the job used or made (as
+// the output writer waits before it fills the buffer being sent). The job is
 // the same function every time; what it works on is set by the owner
 // before each hand-over, and the hand-over and the wait order those writes
 // and the job's.
