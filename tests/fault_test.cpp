@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -213,9 +214,10 @@ const char* const no_full_device = "Windows has no device that is always full";
 
 const std::string pdb_record = "ATOM 1 N MET A 1\n";
 
-// A molecule whose listing is larger than the output's buffer (128 KiB), so
-// that the output goes out in several sends: a failure can then meet bytes
-// already sent and bytes still buffered.
+// A molecule whose listing is several times the output's buffer (1 MiB),
+// so that the output goes out in several sends, made behind on a second
+// thread: a failure can then meet bytes already sent, a send under way and
+// bytes still buffered.
 struct large_molecule {
     std::string xyz;
     std::string pdb;
@@ -236,7 +238,12 @@ large_molecule make_large_molecule(int atoms)
     return m;
 }
 
-const large_molecule large = make_large_molecule(6000);
+const large_molecule large = make_large_molecule(80000);
+
+// The same with its last PDB record malformed: the listing of the atoms
+// before it, then the fault.
+const std::string large_pdb_malformed_last = large.pdb.substr(0, large.pdb.rfind("ATOM ")) + "BOGUS\n";
+const std::string large_listing_but_last = large.listing.substr(0, large.listing.rfind("N.MET."));
 
 // --- An output that cannot be written ----------------------------------------
 
@@ -934,6 +941,16 @@ std::string limited_case_name(const ::testing::TestParamInfo<limited_case>& info
 const std::string pair_before = "N            1.000   2.000   3.000\n";
 const std::string line_of_8000 = "N         " + std::string(8000, 'x') + "\n";
 
+// The large listing under a file-size limit that falls inside `send`.
+limited_case file_size_limited(std::size_t limit, const std::string& send)
+{
+    static std::deque<std::string> names;  // fault_case keeps its name as a pointer, which a deque keeps valid
+    names.push_back("a listing of several buffers that reaches the file-size limit in " + send);
+    return limited_case{fault_case{names.back().c_str(), molecule(large.xyz, large.pdb), "mol\nout\n", both_prompts,
+                                   "Error: cannot write 'out'\n", 1, std::pair{"out", large.listing.substr(0, limit)}},
+                        limit_on::file_size, limit};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     limits, limit_table,
     ::testing::Values(
@@ -963,13 +980,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::pair{"out", (one_atom_header + labelled("N.MET.1.A", line_of_8000.substr(10)))
                                                      .substr(0, file_size_limit)}},
                      limit_on::file_size, file_size_limit},
-        // The limit falls inside the second send, which is short and then
-        // fails: the file holds the listing up to the limit, no byte twice,
-        // and the failure is told once.
-        limited_case{fault_case{"a listing over one buffer that reaches the file-size limit",
-                                molecule(large.xyz, large.pdb), "mol\nout\n", both_prompts,
-                                "Error: cannot write 'out'\n", 1, std::pair{"out", large.listing.substr(0, 200000)}},
-                     limit_on::file_size, 200000},
+        // The limit falls inside the first send, the second, the third, and
+        // the last, which close() makes: each send is short and then fails,
+        // the file holds the listing up to the limit, no byte twice, and the
+        // failure is told once.
+        file_size_limited(200000, "the first send"), file_size_limited((1 << 20) + 300000, "the second send"),
+        file_size_limited((2 << 20) + 5000, "the third send"),
+        file_size_limited(large.listing.size() - 100, "the last send"),
+        // The malformed line is told first, then the failed last send.
+        limited_case{fault_case{"a malformed last PDB line with the listing reaching the file-size limit",
+                                molecule(large.xyz, large_pdb_malformed_last), "mol\nout\n", both_prompts,
+                                "Error in pdb file, line 80000:\nBOGUS\n\nError: cannot write 'out'\n", 1,
+                                std::pair{"out", large_listing_but_last.substr(0, large_listing_but_last.size() - 100)}},
+                     limit_on::file_size, large_listing_but_last.size() - 100},
         // A PDB line of 58 MB is read in 464 blocks: reading it must take
         // no more stack than a short line does (once a frame a block, which
         // 32 KiB did not hold).
