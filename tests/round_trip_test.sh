@@ -739,4 +739,4 @@ if [ "$failures" -gt 0 ]; then
     echo "$failures of $tried round trips failed" >&2
     exit 1
 fi
-echo "round trips through ${writers[*]}: all $tried listings as expected"
+echo "round trips through ${writers[*]}: all $tried checks as expected (listings, -f pdb, -f cif and -f extxyz read back)"
