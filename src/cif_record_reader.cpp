@@ -552,7 +552,10 @@ void cif_atom_site_reader::fill_wanted_row(cif_atom_row& row)
     const char* const t = line_.data();
     const std::size_t* const begins = splitter_.wanted_begins();
     const std::size_t* const ends = splitter_.wanted_ends();
-    const auto value = [&](wanted_place place) { return plain_value_in(t, begins[place], ends[place]); };
+    // Inlined: a call per value costs the common row a sixth of its reading.
+    const auto value = [&](wanted_place place) __attribute__((always_inline)) {
+        return plain_value_in(t, begins[place], ends[place]);
+    };
     row.text = line_;
     row.line_number = line_number_;
     row.starts_line = true;

@@ -1,6 +1,5 @@
 #include "cif_records.h"
 
-#include "elements.h"
 #include "messages.h"
 #include "run_failure.h"
 
@@ -213,30 +212,17 @@ cif_text_place cif_records::text_place() const
 
 std::string_view label_field(const cif_atom_row& row, label_part part)
 {
-    const pdb_atom_fields& fields = row.fields;
     switch (part) {
-    case label_part::name:
-        return fields.atom_name;
-    case label_part::res:
-        return fields.residue_name;
-    case label_part::seq:
-        return fields.residue_seq;
-    case label_part::chain:
-        return fields.chain_id;
-    case label_part::element:
-        // As a PDB record's: text that names no element is no element.
-        return element_number(fields.element) != 0 ? fields.element : row.text.substr(0, 0);
     case label_part::serial:
         return row.serial;
     case label_part::icode:
         return row.insertion_code;
     case label_part::altloc:
         return row.alt_id;
-    case label_part::segment:
-    case label_part::index:
-        break;
+    default:
+        // The loop has no segment: an empty field.
+        return shared_label_field(row.fields, row.text, part);
     }
-    return row.text.substr(0, 0);
 }
 
 }  // namespace xyzlabel

@@ -8,6 +8,7 @@
 #include "simd_masks.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -153,7 +154,7 @@ void write_cif_pairs_as_loop(output_writer& out, const cif_atom_row& row, const 
         out.write("\n");
 }
 
-xyz_coordinates_result find_xyz_coordinates(std::string_view coordinates, cif_coordinates& xyz)
+xyz_coordinates_result detail::find_xyz_coordinates_bytewise(std::string_view coordinates, cif_coordinates& xyz)
 {
     std::string_view* const tokens[] = {&xyz.x, &xyz.y, &xyz.z};
     std::size_t at = 0;
@@ -167,6 +168,43 @@ xyz_coordinates_result find_xyz_coordinates(std::string_view coordinates, cif_co
             ++at;
         *token = coordinates.substr(start, at - start);
         if (!is_decimal_number(*token))
+            return {xyz_coordinates_kind::not_number, *token};
+    }
+    return {xyz_coordinates_kind::written, {}};
+}
+
+xyz_coordinates_result find_xyz_coordinates(std::string_view coordinates, cif_coordinates& xyz)
+{
+    // The token bounds from the masks of the first 64 bytes, as the PDB
+    // format finds them; longer coordinates go byte by byte.
+    constexpr std::size_t window = 64;
+    const char* const text = coordinates.data();
+    const std::size_t size = coordinates.size();
+    if (size >= window)
+        return detail::find_xyz_coordinates_bytewise(coordinates, xyz);
+    const std::uint64_t within = (std::uint64_t{1} << size) - 1;
+    const detail::coordinate_masks masks = detail::masks_of(text, size);
+    const std::uint64_t tokens = ~masks.white_space & within;
+    std::uint64_t starts = tokens & ~(tokens << 1);
+    std::uint64_t ends = ~tokens & (tokens << 1);
+    std::string_view* const found[] = {&xyz.x, &xyz.y, &xyz.z};
+    for (std::string_view* const token : found) {
+        if (starts == 0)
+            return {xyz_coordinates_kind::too_few, {}};
+        const auto start = static_cast<std::size_t>(std::countr_zero(starts));
+        const auto end = static_cast<std::size_t>(std::countr_zero(ends));
+        starts &= starts - 1;
+        ends &= ends - 1;
+        *token = {text + start, end - start};
+        // The common number, digits with at most one full stop after an
+        // optional minus, is known from the masks; any other token (an
+        // exponent, a plus) is read.
+        std::uint64_t bytes = ((std::uint64_t{1} << end) - 1) & ~((std::uint64_t{1} << start) - 1);
+        if (text[start] == '-')
+            bytes &= bytes - 1;
+        const bool common = (bytes & ~(masks.digits | masks.points)) == 0 && (bytes & masks.digits) != 0 &&
+                            std::popcount(bytes & masks.points) <= 1;
+        if (!common && !is_decimal_number(*token))
             return {xyz_coordinates_kind::not_number, *token};
     }
     return {xyz_coordinates_kind::written, {}};

@@ -57,8 +57,16 @@ void write_cif_pairs_as_loop(output_writer& out, const cif_atom_row& row, const 
 
 // What the first three tokens after an XYZ line's element field are to the
 // mmCIF format: three decimal numbers (`written`, in `xyz`), fewer tokens,
-// or a token that is no number. Tokens after the third are not read.
+// or a token that is no number. Tokens after the third are not read. The 64
+// bytes after the start of `coordinates` must be readable, as they are in a
+// line_reader's line, whatever its size.
 xyz_coordinates_result find_xyz_coordinates(std::string_view coordinates, cif_coordinates& xyz);
+
+namespace detail {
+// The same one byte at a time, for any view: the reference the tests hold
+// find_xyz_coordinates to, and what it does past 64 bytes.
+xyz_coordinates_result find_xyz_coordinates_bytewise(std::string_view coordinates, cif_coordinates& xyz);
+}  // namespace detail
 
 // The mmCIF format, a writer over the paired stream (merge_loop.h) that
 // writes the mmCIF file itself: each paired row with the coordinates of its

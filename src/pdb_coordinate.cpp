@@ -135,12 +135,6 @@ coordinate_format format_pdb_coordinate(std::string_view token, char (&column)[p
     return coordinate_format::written;
 }
 
-bool is_decimal_number(std::string_view token)
-{
-    decimal_digits number;
-    return parse_decimal(token, number);
-}
-
 bool detail::format_common_coordinate_by_value(std::string_view token, std::size_t point,
                                                char (&column)[pdb_coordinate_width])
 {

@@ -31,8 +31,37 @@ enum class coordinate_format {
 coordinate_format format_pdb_coordinate(std::string_view token, char (&column)[pdb_coordinate_width]);
 
 // Whether `token` is a decimal number in the forms format_pdb_coordinate
-// reads, whatever its size: what the mmCIF format writes as it stands.
-bool is_decimal_number(std::string_view token);
+// reads, whatever its size: what the mmCIF format writes as it stands. A
+// scan of its own, without the digits' bookkeeping: the mmCIF format asks
+// it of every coordinate.
+inline bool is_decimal_number(std::string_view token)
+{
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    const auto digits = [&p, end] {
+        const char* const start = p;
+        while (p != end && simd::is_digit(*p))
+            ++p;
+        return p != start;
+    };
+    if (p != end && (*p == '+' || *p == '-'))
+        ++p;
+    bool mantissa = digits();
+    if (p != end && *p == '.') {
+        ++p;
+        mantissa = digits() || mantissa;
+    }
+    if (!mantissa)
+        return false;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p != end && (*p == '+' || *p == '-'))
+            ++p;
+        if (!digits())
+            return false;
+    }
+    return p == end;
+}
 
 namespace detail {
 // The common spelling's column from its digits, by their value: for the

@@ -15,9 +15,8 @@ bool is_atom_companion(std::string_view name)
 
 }  // namespace
 
-std::string_view label_field(const atom_record& record, label_part part)
+std::string_view shared_label_field(const pdb_atom_fields& fields, std::string_view line, label_part part)
 {
-    const pdb_atom_fields& fields = record.fields;
     switch (part) {
     case label_part::name:
         return fields.atom_name;
@@ -29,14 +28,25 @@ std::string_view label_field(const atom_record& record, label_part part)
         return fields.chain_id;
     case label_part::element:
         // Digits there (older entries' line numbers) or other text name no
-        // element, as the element check reads them. An empty field points
-        // into the line as every other does (a record read as tokens has no
-        // element view at all), so that it can be copied as any field is.
-        return element_number(fields.element) != 0 ? fields.element : record.line.substr(0, 0);
+        // element, as the element check reads them.
+        if (element_number(fields.element) != 0)
+            return fields.element;
+        break;
+    default:
+        break;
+    }
+    // An empty field points into the line as every other does (a record
+    // read as tokens has no element view at all), so that it can be copied
+    // as any field is.
+    return line.substr(0, 0);
+}
+
+std::string_view label_field(const atom_record& record, label_part part)
+{
+    const pdb_atom_fields& fields = record.fields;
+    switch (part) {
     case label_part::segment:
         return segment_identifier(record.line, fields);
-    case label_part::index:
-        break;
     case label_part::serial:
     case label_part::icode:
     case label_part::altloc: {
@@ -54,8 +64,9 @@ std::string_view label_field(const atom_record& record, label_part part)
             return serial_number(text, read);
         return part == label_part::icode ? insertion_code(text, read) : alternate_location(text, read);
     }
+    default:
+        return shared_label_field(fields, record.line, part);
     }
-    return record.line.substr(0, 0);
 }
 
 void pdb_records::read_other(std::string_view line, std::string_view text, pdb_line_kind kind)

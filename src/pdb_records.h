@@ -34,6 +34,11 @@ struct atom_record {
 // the writer's own, and empty here.
 std::string_view label_field(const atom_record& record, label_part part);
 
+// The fields every record type gives alike from its pdb_atom_fields: name,
+// res, seq, chain and element (empty where it names no element); for any
+// other part an empty view into `line`, the record's text.
+std::string_view shared_label_field(const pdb_atom_fields& fields, std::string_view line, label_part part);
+
 // Where the lines of a PDB file that are not atom records go, for a writer
 // that copies the file: each with its number, counted from 1.
 class other_lines {

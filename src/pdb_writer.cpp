@@ -49,30 +49,6 @@ xyz_coordinates_result format_any_token(std::string_view token, char* to)
     return format_any_token(token, to);
 }
 
-// The white space, digits and full stops of 64 bytes, each block of 16
-// loaded once.
-struct coordinate_masks {
-    std::uint64_t white_space = 0;
-    std::uint64_t digits = 0;
-    std::uint64_t points = 0;
-};
-
-coordinate_masks masks_of(const char* text, std::size_t size)
-{
-    coordinate_masks masks;
-    // The blocks the bytes reach, at most four: coordinates are mostly
-    // under 48 bytes.
-    const std::size_t blocks = size >= 48 ? 4 : size / 16 + 1;
-    for (std::size_t block = 0; block < blocks; ++block) {
-        const simd::block16 bytes = simd::load16(text + 16 * block);
-        const std::size_t shift = 16 * block;
-        masks.white_space |= std::uint64_t{simd::mask_of(simd::lanes_white_space(bytes))} << shift;
-        masks.digits |= std::uint64_t{simd::mask_of(simd::lanes_in_range(bytes, '0', '9'))} << shift;
-        masks.points |= std::uint64_t{simd::mask_of(simd::lanes_equal(bytes, '.'))} << shift;
-    }
-    return masks;
-}
-
 }  // namespace
 
 xyz_coordinates_result detail::format_xyz_coordinates_bytewise(std::string_view coordinates,
@@ -107,7 +83,7 @@ xyz_coordinates_result format_xyz_coordinates(std::string_view coordinates,
     const char* const text = coordinates.data();
     const std::size_t size = coordinates.size();
     const std::uint64_t within = size >= window ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
-    const coordinate_masks masks = masks_of(text, size);
+    const detail::coordinate_masks masks = detail::masks_of(text, size);
     const std::uint64_t tokens = ~masks.white_space & within;
     std::uint64_t starts = tokens & ~(tokens << 1);
     // The byte after each token that ends within the window.

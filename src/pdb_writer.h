@@ -48,6 +48,31 @@ xyz_coordinates_result format_xyz_coordinates(std::string_view coordinates,
                                               char (&columns)[pdb_coordinates_width]);
 
 namespace detail {
+// The white space, digits and full stops of the 64 bytes from `text` (of
+// which `size` are the coordinates'; the rest must be readable, as past a
+// line_reader's line), each block of 16 loaded once.
+struct coordinate_masks {
+    std::uint64_t white_space = 0;
+    std::uint64_t digits = 0;
+    std::uint64_t points = 0;
+};
+
+inline coordinate_masks masks_of(const char* text, std::size_t size)
+{
+    coordinate_masks masks;
+    // The blocks the bytes reach, at most four: coordinates are mostly
+    // under 48 bytes.
+    const std::size_t blocks = size >= 48 ? 4 : size / 16 + 1;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const simd::block16 bytes = simd::load16(text + 16 * block);
+        const std::size_t shift = 16 * block;
+        masks.white_space |= std::uint64_t{simd::mask_of(simd::lanes_white_space(bytes))} << shift;
+        masks.digits |= std::uint64_t{simd::mask_of(simd::lanes_in_range(bytes, '0', '9'))} << shift;
+        masks.points |= std::uint64_t{simd::mask_of(simd::lanes_equal(bytes, '.'))} << shift;
+    }
+    return masks;
+}
+
 // The same one byte at a time, for any view: the reference that the tests
 // hold format_xyz_coordinates to, and where the third token ends past the
 // first 64 bytes.

@@ -321,22 +321,51 @@ public:
 // keeps the output file once every buffer is allocated: a run that fails
 // before that point (out of memory too) has written nothing, and leaves no
 // file it made.
-int label(const input_file& xyz_file, const input_file& pdb_file, byte_sink& sink, const command_line& line,
-          created_file_remover* remover, const run_report& report)
+// The two inputs as the run reads them, inflated where they are gzip, and
+// what the file of labels is.
+class input_readers {
+public:
+    input_readers(const input_file& xyz_file, const input_file& pdb_file)
+        : xyz_file_source_(xyz_file.fd, xyz_file.name), pdb_file_source_(pdb_file.fd, pdb_file.name),
+          xyz_source_(xyz_file_source_, xyz_file.name), pdb_source_(pdb_file_source_, pdb_file.name),
+          xyz(xyz_source_), pdb(pdb_source_), source(find_label_source(pdb))
+    {
+    }
+
+private:
+    fd_source xyz_file_source_;
+    fd_source pdb_file_source_;
+    gzip_source xyz_source_;
+    gzip_source pdb_source_;
+
+public:
+    line_reader xyz;
+    line_reader pdb;
+    const label_source source;
+};
+
+// A format that cannot write the file of labels is refused before the
+// output is named or opened, so that a file of that name keeps what it
+// holds.
+void refuse_format_of_other_source(output_format format, label_source source, const input_file& pdb_file)
 {
-    fd_source xyz_file_source(xyz_file.fd, xyz_file.name);
-    fd_source pdb_file_source(pdb_file.fd, pdb_file.name);
-    // Inflated where the data is gzip, as it reaches the readers.
-    gzip_source xyz_source(xyz_file_source, xyz_file.name);
-    gzip_source pdb_source(pdb_file_source, pdb_file.name);
-    line_reader xyz(xyz_source);
-    line_reader pdb(pdb_source);
+    if (format == output_format::pdb && source == label_source::mmcif)
+        throw run_failure(messages::mmcif_for_pdb_format(pdb_file.name));
+    if (format == output_format::cif && source == label_source::pdb)
+        throw run_failure(messages::pdb_for_cif_format(pdb_file.name));
+}
+
+int label(const input_file& xyz_file, const input_file& pdb_file, input_readers& inputs, byte_sink& sink,
+          const command_line& line, created_file_remover* remover, const run_report& report)
+{
+    line_reader& xyz = inputs.xyz;
+    line_reader& pdb = inputs.pdb;
     output_writer out(sink);
     if (remover != nullptr)
         remover->keep();
     try {
         const merge_settings settings{xyz_file.name, pdb_file.name, !line.no_element_check,
-                                      line.segment_as_chain, find_label_source(pdb)};
+                                      line.segment_as_chain, inputs.source};
         if (line.format == output_format::pdb)
             write_pdb_form(xyz, pdb, out, settings);
         else if (line.format == output_format::cif)
@@ -392,6 +421,8 @@ int run(const command_line& line, file_system& files, run_report& report)
     inputs.xyz = xyz.identity;
     input_file pdb = open_input(files, line.pdb_name, base_name, ".pdb", ".cif");
     inputs.pdb = pdb.identity;
+    input_readers readers(xyz, pdb);
+    refuse_format_of_other_source(line.format, readers.source, pdb);
 
     const std::string output_name = names.next(given.output, "Output filename: ", max_output_name_length);
     // Standard input is protected only when the answers came from it: a run
@@ -409,7 +440,7 @@ int run(const command_line& line, file_system& files, run_report& report)
                          inputs))
             throw run_failure(messages::standard_output_is_an_input());
         standard_output_sink sink;
-        return label(xyz, pdb, sink, line, nullptr, report);
+        return label(xyz, pdb, readers, sink, line, nullptr, report);
     }
     file_identity output_identity;
     if (!files.identify(output_name, output_identity))
@@ -440,8 +471,8 @@ int run(const command_line& line, file_system& files, run_report& report)
     std::optional<gzip_sink> compressed;
     if (names_compressed_output(output_name))
         compressed.emplace(output_sink);
-    return label(xyz, pdb, compressed ? *compressed : static_cast<byte_sink&>(output_sink), line, &remover,
-                 report);
+    return label(xyz, pdb, readers, compressed ? *compressed : static_cast<byte_sink&>(output_sink), line,
+                 &remover, report);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include "line_reader.h"
 #include "merge_loop.h"
 #include "output_writer.h"
+#include "padded_line.h"
 #include "run_failure.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -408,14 +410,44 @@ TEST(find_xyz_coordinates, takes_the_first_three_tokens_as_written)
     };
     for (const xyz_token_case& c : cases) {
         SCOPED_TRACE(c.coordinates);
-        cif_coordinates xyz;
-        const xyz_coordinates_result result = find_xyz_coordinates(c.coordinates, xyz);
-        ASSERT_EQ(result.kind, c.kind);
-        if (c.kind == xyz_coordinates_kind::written) {
-            EXPECT_EQ((std::vector<std::string>{std::string(xyz.x), std::string(xyz.y), std::string(xyz.z)}),
-                      c.expected);
-        } else if (c.kind == xyz_coordinates_kind::not_number) {
-            EXPECT_EQ(std::string(result.token), c.expected.front());
+        const testing::padded_line padded(c.coordinates);
+        for (const bool bytewise : {false, true}) {
+            cif_coordinates xyz;
+            const xyz_coordinates_result result = bytewise ? detail::find_xyz_coordinates_bytewise(c.coordinates, xyz)
+                                                           : find_xyz_coordinates(padded.view, xyz);
+            ASSERT_EQ(result.kind, c.kind) << bytewise;
+            if (c.kind == xyz_coordinates_kind::written) {
+                EXPECT_EQ((std::vector<std::string>{std::string(xyz.x), std::string(xyz.y), std::string(xyz.z)}),
+                          c.expected);
+            } else if (c.kind == xyz_coordinates_kind::not_number) {
+                EXPECT_EQ(std::string(result.token), c.expected.front());
+            }
+        }
+    }
+}
+
+// The masks give what the bytewise rule gives, on random coordinates of the
+// bytes that matter (signs, points, exponents, white space of every kind),
+// short and past the masks' 64 bytes.
+TEST(find_xyz_coordinates, the_masks_give_what_the_bytewise_rule_gives)
+{
+    std::mt19937 random(20261215);
+    constexpr std::string_view alphabet = "0123456789012345678901234567890123456789.-+eE \t\r\v\fx';";
+    for (int round = 0; round < 100000; ++round) {
+        std::string coordinates;
+        const std::size_t size = std::uniform_int_distribution<std::size_t>(0, round % 10 == 0 ? 90 : 40)(random);
+        for (std::size_t i = 0; i < size; ++i)
+            coordinates += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+        const testing::padded_line padded(coordinates);
+        cif_coordinates fast, reference;
+        const xyz_coordinates_result a = find_xyz_coordinates(padded.view, fast);
+        const xyz_coordinates_result b = detail::find_xyz_coordinates_bytewise(coordinates, reference);
+        ASSERT_EQ(a.kind, b.kind) << coordinates;
+        ASSERT_EQ(a.token, b.token) << coordinates;
+        if (a.kind == xyz_coordinates_kind::written) {
+            ASSERT_EQ(fast.x, reference.x) << coordinates;
+            ASSERT_EQ(fast.y, reference.y) << coordinates;
+            ASSERT_EQ(fast.z, reference.z) << coordinates;
         }
     }
 }

@@ -1730,21 +1730,29 @@ TEST(mmcif, known_by_its_content_from_a_file_a_pipe_compressed_or_not)
     }
 }
 
-// A file that is not what the format writes is refused before anything is
-// written, the message naming the format that writes it.
+// A file that is not what the format writes is refused before the output
+// is asked for or opened, the message naming the format that writes it: an
+// output of an earlier run keeps what it holds, and none is made.
 TEST(mmcif, each_format_refuses_the_other_file)
 {
     struct refusal {
         std::vector<std::string> arguments;
+        std::string answers;
+        std::optional<std::string> output_before;
         std::string err;
     };
+    const std::string earlier = "the output of an earlier run\n";
+    const std::string cif_refused =
+        "Error: 'mol.cif' is an mmCIF file, which the pdb format cannot write; -f cif writes it with the new "
+        "coordinates\n";
+    const std::string pdb_refused =
+        "Error: 'mol.pdb' is a PDB file, which the cif format cannot write; -f pdb writes it with the new "
+        "coordinates\n";
     const refusal cases[] = {
-        {{"-f", "pdb", "-x", "mol.xyz", "-p", "mol.cif", "out"},
-         "Error: 'mol.cif' is an mmCIF file, which the pdb format cannot write; -f cif writes it with the new "
-         "coordinates\n"},
-        {{"--format=CIF", "-x", "mol.xyz", "-p", "mol.pdb", "out"},
-         "Error: 'mol.pdb' is a PDB file, which the cif format cannot write; -f pdb writes it with the new "
-         "coordinates\n"},
+        {{"-f", "pdb", "-x", "mol.xyz", "-p", "mol.cif", "out"}, "", earlier, cif_refused},
+        {{"--format=CIF", "-x", "mol.xyz", "-p", "mol.pdb", "out"}, "", earlier, pdb_refused},
+        {{"--format=CIF", "-x", "mol.xyz", "-p", "mol.pdb", "out"}, "", std::nullopt, pdb_refused},
+        {{"-f", "pdb", "-p", "mol.cif"}, "mol\nout\n", earlier, cif_refused},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.err);
@@ -1752,12 +1760,18 @@ TEST(mmcif, each_format_refuses_the_other_file)
         write_file(folder / "mol.xyz", xyz_text);
         write_file(folder / "mol.pdb", pdb_text);
         write_file(folder / "mol.cif", read_file(test_data / "tripeptide.gemmi.cif"));
+        if (c.output_before)
+            write_file(folder / "out", *c.output_before);
         run_options options;
         options.arguments = c.arguments;
-        const run_result run = run_program(program, folder.path(), "", options);
-        EXPECT_EQ(run.err, as_written(c.err));
+        const run_result run = run_program(program, folder.path(), c.answers, options);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(read_file(folder / "out"), "");
+        EXPECT_NE(run.err.find(as_written(c.err)), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("Output filename"), std::string::npos) << run.out;
+        if (c.output_before)
+            EXPECT_EQ(read_file(folder / "out"), *c.output_before);
+        else
+            EXPECT_FALSE(std::filesystem::exists(folder / "out"));
     }
 }
 

@@ -364,6 +364,39 @@ EXAMPLE
         skip_example README.md "ASE is not installed (Debian package python3-ase)" <<<"$training_recipe"
     fi
 
+    # An entry in mmCIF, compressed as the archive serves it, and the
+    # optimisation written back into its mmCIF file: gemmi's mmCIF of the
+    # examples stands in for the archive's. The listing is the PDB file's;
+    # the mmCIF format holds one model per step, each with its step's
+    # coordinates as the XYZ file spells them.
+    cif_entry='examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
+cp "$examples/assembly.xyz" 2abc.xyz
+gemmi convert "$examples/assembly.pdb" 2abc.cif && gzip -f 2abc.cif'
+    cif_check='examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
+cmp 2abc.lab "$examples/assembly.lab"'
+    if command -v gemmi > /dev/null 2>&1; then
+        run_example README.md <<<"$cif_entry"
+        run_example "README.md page" <<<"xyzlabel -x 2abc.xyz -p 2abc.cif.gz -o 2abc.lab"
+        run_example README.md <<<"$cif_check"
+        run_example README.md <<<"gemmi convert glycine.pdb glycine.cif"
+        run_example "README.md page" <<<"xyzlabel -f cif -x xtbopt.log -p glycine.cif -o opt.cif"
+        # Each step's atom lines, in its model, as the XYZ file writes them.
+        [ "$(awk '$1 ~ /^[0-9]+$/ && NF > 15 { print $NF ":" $10 ":" $11 ":" $12 }' \
+                 "$scratch/examples/opt.cif" | paste -sd' ' -)" = \
+          "$(awk 'FNR % 12 > 2 || FNR % 12 == 0 { print int((FNR - 1) / 12) + 1 ":" $2 ":" $3 ":" $4 }' \
+                 "$scratch/examples/xtbopt.log" | paste -sd' ' -)" ] ||
+            fail "the optimisation written into its mmCIF file does not hold each step's coordinates in its model"
+    else
+        skip_example README.md "gemmi is not installed (Debian package gemmi)" <<<"$cif_entry"
+        skip_example "README.md page" "gemmi is not installed (Debian package gemmi)" \
+            <<<"xyzlabel -x 2abc.xyz -p 2abc.cif.gz -o 2abc.lab"
+        skip_example README.md "gemmi is not installed (Debian package gemmi)" <<<"$cif_check"
+        skip_example README.md "gemmi is not installed (Debian package gemmi)" \
+            <<<"gemmi convert glycine.pdb glycine.cif"
+        skip_example "README.md page" "gemmi is not installed (Debian package gemmi)" \
+            <<<"xyzlabel -f cif -x xtbopt.log -p glycine.cif -o opt.cif"
+    fi
+
     # An entry converted with Open Babel, from a file and through a pipe: the
     # example assembly is written in Open Babel's layout, so the atom lines
     # of the listing are those of its expected one.

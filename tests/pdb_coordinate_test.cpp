@@ -27,6 +27,8 @@ TEST_P(coordinate_table, rounds_from_the_digits_as_written)
     const coordinate_case& c = GetParam();
     char column[pdb_coordinate_width];
     ASSERT_EQ(format_pdb_coordinate(c.token, column), c.expected);
+    // The mmCIF format's own test of a number gives the same verdict.
+    EXPECT_EQ(is_decimal_number(c.token), c.expected != coordinate_format::not_number);
     if (c.expected == coordinate_format::written) {
         EXPECT_EQ(std::string_view(column, sizeof column), c.column);
     }
@@ -69,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         coordinate_case{"1e", not_number, ""}, coordinate_case{"1e+", not_number, ""},
         coordinate_case{"e5", not_number, ""}, coordinate_case{"nan", not_number, ""},
         coordinate_case{"inf", not_number, ""}, coordinate_case{"1,5", not_number, ""},
-        coordinate_case{"0x10", not_number, ""}, coordinate_case{"1.0d0", not_number, ""}));
+        coordinate_case{"0x10", not_number, ""}, coordinate_case{"1.0d0", not_number, ""},
+        coordinate_case{"-.e1", not_number, ""}, coordinate_case{"+-1", not_number, ""},
+        coordinate_case{"1.5e-", not_number, ""}, coordinate_case{"1.5 ", not_number, ""}));
 
 // Tokens of a million digits and exponents of any length: the decimal
 // point lands where the digits and the exponent put it, however far, so the
@@ -202,6 +206,7 @@ TEST(format_common_coordinate, agrees_with_the_general_rule_on_random_tokens)
         const testing::padded_line padded(token);
         char fast[pdb_coordinate_width], general[pdb_coordinate_width];
         const coordinate_format reference = format_pdb_coordinate(token, general);
+        ASSERT_EQ(is_decimal_number(token), reference != coordinate_format::not_number) << token;
         if (format_common_coordinate(padded.view, fast)) {
             ++taken;
             ASSERT_TRUE(common) << token;

@@ -25,8 +25,9 @@
 #   them (Open Babel's file with each element replaced by its type number,
 #   1, 2, ... in order of first appearance): numbers are never a
 #   disagreement, so such a file is labelled.
-# The PDB format (-f pdb) and the extended XYZ format (-f extxyz) are read
-# back by the readers installed (below).
+# The PDB format (-f pdb), the mmCIF format (-f cif, from gemmi's mmCIF of
+# the examples) and the extended XYZ format (-f extxyz) are read back by the
+# readers installed (below).
 # The files: the examples, and with pymol-data, whole entries as Debian ships
 # them (header records, TER, CONECT, END, blank chains, waters, alternate
 # locations, shifted columns). Skipped (status 77) when no writer is there.
@@ -64,6 +65,7 @@ has_writer ase || missing+=("ASE (python3-ase)")
 has_writer mdanalysis || missing+=("MDAnalysis (python3-mdanalysis)")
 has_writer pymol || missing+=("PyMOL (pymol)")
 has_module gemmi || missing+=("gemmi (python3-gemmi), as a reader")
+has_module Bio.PDB.MMCIFParser || missing+=("Biopython (python3-biopython), as a reader of mmCIF")
 if [ ${#missing[@]} -gt 0 ]; then
     list=$(printf '%s, ' "${missing[@]}")
     echo "note: not tried, as not installed: ${list%, }"
@@ -275,8 +277,8 @@ has_module gemmi && readers+=(gemmi)
 has_module pymol && readers+=(pymol)
 command -v obabel >/dev/null 2>&1 && readers+=(obabel)
 
-# Prints "model name residue number chain x y z" for each atom of a PDB
-# file as READER reads it, sorted within each model.
+# Prints "model name residue number chain x y z" for each atom of a PDB or
+# mmCIF file as READER reads it, sorted within each model.
 read_models() {  # read_models READER PDB
     "$debian_python" - "$1" "$2" <<'PYTHON' 2> "$2.$1.err" | sort -k1,1n -k2,5 -k6,8g
 import sys, warnings, subprocess
@@ -297,8 +299,18 @@ elif reader == "gemmi":
                 for atom in residue:
                     rows.append((model, atom.name, residue.name, str(residue.seqid.num), chain.name or "-",
                                  atom.pos.x, atom.pos.y, atom.pos.z))
+elif reader == "biopython":
+    from Bio.PDB.MMCIFParser import MMCIFParser
+    for model, content in enumerate(MMCIFParser(QUIET=True).get_structure("entry", path), 1):
+        for atom in content.get_atoms():
+            residue = atom.get_parent()
+            hetero, number, code = residue.id
+            rows.append((model, atom.get_name(), residue.get_resname(), str(number) + code.strip(),
+                         residue.get_parent().id or "-", *atom.coord))
 elif reader == "pymol":
     from pymol import cmd
+    # Its loader tells on standard output which format it found.
+    cmd.feedback("disable", "all", "everything")
     cmd.set("retain_order", 1)
     cmd.load(path, "entry")
     for state in range(1, cmd.count_states("entry") + 1):
@@ -323,13 +335,13 @@ for row in rows:
 PYTHON
 }
 
-pdb_format_round_trip() {  # pdb_format_round_trip PDB
-    local entry=$1 molecule
-    molecule=pdb-$(basename "$entry" .pdb)
-    cp "$entry" "$scratch/$molecule.pdb"
-    # The XYZ file, and the atoms expected back in the same form as
-    # read_models prints them.
-    awk -v xyz="$scratch/$molecule.xyz" -v expected="$scratch/$molecule.expected" '
+# Writes XYZ, an XYZ file of new coordinates for the atoms of PDB (each
+# model's moved by a step that grows with the frame, written with four
+# decimals), and EXPECTED, the atoms in the same form as read_models prints
+# them. A frame per model; with FRAMES, that many frames, each taking the
+# file's only model (a file without MODEL records is one model).
+write_new_coordinates() {  # write_new_coordinates PDB XYZ EXPECTED [FRAMES]
+    awk -v xyz="$2" -v expected="$3" -v frames="${4:-0}" '
         function trim(s) { gsub(/^ +| +$/, "", s); return s }
         /^MODEL/ { model++ }
         !/^(ATOM  |HETATM)/ { next }
@@ -339,21 +351,61 @@ pdb_format_round_trip() {  # pdb_format_round_trip PDB
             number[m, n] = trim(substr($0, 23, 4)) + 0; chain[m, n] = trim(substr($0, 22, 1))
             if (chain[m, n] == "") chain[m, n] = "-"
             element[m, n] = trim(substr($0, 77, 2)); if (element[m, n] == "") element[m, n] = "X"
-            step = 0.1234 * m + 0.00004
-            x[m, n] = substr($0, 31, 8) + step; y[m, n] = substr($0, 39, 8) - step
-            z[m, n] = substr($0, 47, 8) + 2 * step
+            x[m, n] = substr($0, 31, 8); y[m, n] = substr($0, 39, 8); z[m, n] = substr($0, 47, 8)
         }
         END {
-            for (m = 1; m <= models; m++) {
-                print atoms[m] > xyz; print "frame " m > xyz
+            if (frames == 0) frames = models
+            for (f = 1; f <= frames; f++) {
+                m = models == 1 ? 1 : f
+                step = 0.1234 * f + 0.00004
+                print atoms[m] > xyz; print "frame " f > xyz
                 for (n = 1; n <= atoms[m]; n++) {
-                    printf "%-2s %12.4f %12.4f %12.4f\n", element[m, n], x[m, n], y[m, n], z[m, n] > xyz
-                    printf "%d %s %s %s %s %.4f %.4f %.4f\n", m, name[m, n], residue[m, n], number[m, n],
-                           chain[m, n], x[m, n], y[m, n], z[m, n] > expected
+                    printf "%-2s %12.4f %12.4f %12.4f\n", element[m, n], x[m, n] + step, y[m, n] - step,
+                           z[m, n] + 2 * step > xyz
+                    printf "%d %s %s %s %s %.4f %.4f %.4f\n", f, name[m, n], residue[m, n], number[m, n],
+                           chain[m, n], x[m, n] + step, y[m, n] - step, z[m, n] + 2 * step > expected
                 }
             }
-        }' "$scratch/$molecule.pdb"
-    sort -k1,1n -k2,5 -k6,8g -o "$scratch/$molecule.expected" "$scratch/$molecule.expected"
+        }' "$1"
+    sort -k1,1n -k2,5 -k6,8g -o "$3" "$3"
+}
+
+# Reads OUTPUT with READER and compares its atoms with EXPECTED (written by
+# write_new_coordinates): the same models, names, residues, numbers and
+# chains, each coordinate to within TOLERANCE.
+check_models() {  # check_models MOLECULE READER OUTPUT EXPECTED TOLERANCE
+    local molecule=$1 reader=$2 output=$3 expected=$4
+    tried=$((tried + 1))
+    if ! read_models "$reader" "$output" > "$output.$reader"; then
+        echo "FAIL: $molecule: $reader cannot read the output; it said:" >&2
+        sed 's/^/    /' "$output.$reader.err" >&2
+        failures=$((failures + 1))
+        return
+    fi
+    if ! awk -v molecule="$molecule" -v reader="$reader" -v tolerance="$5" '
+            function differ(a, b) { d = a - b; return d > tolerance || d < -tolerance }
+            FNR == NR { want[FNR] = $0; count = FNR; next }
+            {
+                split(want[FNR], w, " ")
+                if (FNR > count || $1 != w[1] || $2 != w[2] || $3 != w[3] || $4 != w[4] || $5 != w[5] ||
+                    differ($6, w[6]) || differ($7, w[7]) || differ($8, w[8])) {
+                    if (bad < 5) print molecule ", " reader ": \"" $0 "\" is not \"" want[FNR] "\""
+                    bad++
+                }
+            }
+            END {
+                if (FNR != count) { print molecule ", " reader ": " FNR " atoms read, " count " written"; bad++ }
+                exit bad > 0
+            }' "$expected" "$output.$reader" >&2; then
+        failures=$((failures + 1))
+    fi
+}
+
+pdb_format_round_trip() {  # pdb_format_round_trip PDB
+    local entry=$1 molecule reader
+    molecule=pdb-$(basename "$entry" .pdb)
+    cp "$entry" "$scratch/$molecule.pdb"
+    write_new_coordinates "$scratch/$molecule.pdb" "$scratch/$molecule.xyz" "$scratch/$molecule.expected"
     tried=$((tried + 1))
     if ! (cd "$scratch" && "$program" -f pdb -x "$molecule.xyz" -p "$molecule.pdb" -o "$molecule.out.pdb" \
               2> "$molecule.err"); then
@@ -361,36 +413,11 @@ pdb_format_round_trip() {  # pdb_format_round_trip PDB
         failures=$((failures + 1))
         return
     fi
-    local reader
     for reader in "${readers[@]}"; do
         # MDAnalysis takes every model's atoms from the first model's: it
         # cannot read models of other atoms.
         [[ $reader != mdanalysis || $entry != "$ensemble" ]] || continue
-        tried=$((tried + 1))
-        if ! read_models "$reader" "$scratch/$molecule.out.pdb" > "$scratch/$molecule.$reader"; then
-            echo "FAIL: $molecule: $reader cannot read the output; it said:" >&2
-            sed 's/^/    /' "$scratch/$molecule.out.pdb.$reader.err" >&2
-            failures=$((failures + 1))
-            continue
-        fi
-        if ! awk -v molecule="$molecule" -v reader="$reader" '
-                # Four decimals rounded to three: at most 0.0005 apart.
-                function differ(a, b) { d = a - b; return d > 0.0005000001 || d < -0.0005000001 }
-                FNR == NR { want[FNR] = $0; count = FNR; next }
-                {
-                    split(want[FNR], w, " ")
-                    if (FNR > count || $1 != w[1] || $2 != w[2] || $3 != w[3] || $4 != w[4] || $5 != w[5] ||
-                        differ($6, w[6]) || differ($7, w[7]) || differ($8, w[8])) {
-                        if (bad < 5) print molecule ", " reader ": \"" $0 "\" is not \"" want[FNR] "\""
-                        bad++
-                    }
-                }
-                END {
-                    if (FNR != count) { print molecule ", " reader ": " FNR " atoms read, " count " written"; bad++ }
-                    exit bad > 0
-                }' "$scratch/$molecule.expected" "$scratch/$molecule.$reader" >&2; then
-            failures=$((failures + 1))
-        fi
+        check_models "$molecule" "$reader" "$scratch/$molecule.out.pdb" "$scratch/$molecule.expected" 0.0005000001
     done
 }
 
@@ -408,6 +435,60 @@ if [ ${#readers[@]} -gt 0 ]; then
     for entry in "${pdb_entries[@]}"; do
         pdb_format_round_trip "$entry"
     done
+fi
+
+# The mmCIF format read back. Each example's PDB file is written as mmCIF by
+# gemmi, the mmCIF format written from it and an XYZ file of new
+# coordinates, and the result read by gemmi, Biopython (MMCIFParser) and
+# PyMOL, each where installed: every model must hold every atom with its
+# name, residue, number and chain as the PDB file gives them and the XYZ
+# file's coordinates, which are written as they stand (PyMOL and Biopython
+# hold them in single precision, which four decimals survive), as many
+# models as frames: a file of several models gives each frame its own, a
+# file of one model is repeated for every frame.
+cif_readers=()
+has_module gemmi && cif_readers+=(gemmi)
+has_module Bio.PDB.MMCIFParser && cif_readers+=(biopython)
+has_module pymol && cif_readers+=(pymol)
+
+cif_format_round_trip() {  # cif_format_round_trip PDB [FRAMES]
+    local entry=$1 frames=${2:-} molecule reader
+    molecule=cif-$(basename "$entry" .pdb)${frames:+-$frames-frames}
+    cp "$entry" "$scratch/$molecule.pdb"
+    tried=$((tried + 1))
+    if ! "$debian_python" -c '
+import sys, gemmi
+structure = gemmi.read_structure(sys.argv[1])
+structure.setup_entities()
+# With group_PDB (ATOM, HETATM), as the archive writes it: Biopython needs it.
+groups = gemmi.MmcifOutputGroups(True)
+groups.group_pdb = True
+structure.make_mmcif_document(groups).write_file(sys.argv[2])' "$scratch/$molecule.pdb" "$scratch/$molecule.cif" \
+            2> "$scratch/$molecule.writer.err"; then
+        echo "FAIL: $molecule: gemmi wrote no mmCIF file; it said:" >&2
+        sed 's/^/    /' "$scratch/$molecule.writer.err" >&2
+        failures=$((failures + 1))
+        return
+    fi
+    write_new_coordinates "$scratch/$molecule.pdb" "$scratch/$molecule.xyz" "$scratch/$molecule.expected" "$frames"
+    if ! (cd "$scratch" && "$program" -f cif -x "$molecule.xyz" -p "$molecule.cif" -o "$molecule.out.cif" \
+              2> "$molecule.err"); then
+        echo "FAIL: $molecule: the program failed: $(cat "$scratch/$molecule.err")" >&2
+        failures=$((failures + 1))
+        return
+    fi
+    for reader in "${cif_readers[@]}"; do
+        check_models "$molecule" "$reader" "$scratch/$molecule.out.cif" "$scratch/$molecule.expected" 0.00001
+    done
+}
+
+if has_module gemmi && [ ${#cif_readers[@]} -gt 0 ]; then
+    echo "mmCIF readers: ${cif_readers[*]}"
+    for entry in "$examples/tripeptide.pdb" "$examples/assembly.pdb" "$examples/trajectory.pdb" "$ensemble"; do
+        cif_format_round_trip "$entry"
+    done
+    # One model, three frames: three models.
+    cif_format_round_trip "$examples/tripeptide.pdb" 3
 fi
 
 # The extended XYZ format read back. Each PDB file is converted to XYZ (by
@@ -658,4 +739,4 @@ if [ "$failures" -gt 0 ]; then
     echo "$failures of $tried round trips failed" >&2
     exit 1
 fi
-echo "round trips through ${writers[*]}: all $tried listings as expected"
+echo "round trips through ${writers[*]}: all $tried checks as expected (listings, -f pdb, -f cif and -f extxyz read back)"
