@@ -211,6 +211,24 @@ private:
 // After the failed send the writer is closed, as a run keeps what was
 // written: the file must hold a prefix of the output, never a byte twice,
 // and the sink must see no write after the failure.
+// Runs `write`, then closes `out`, and counts the failures told.
+template <typename Write>
+int failures_writing_and_closing(output_writer& out, Write&& write)
+{
+    int failures = 0;
+    try {
+        write();
+    } catch (const run_failure&) {
+        ++failures;
+    }
+    try {
+        out.close();
+    } catch (const run_failure&) {
+        ++failures;
+    }
+    return failures;
+}
+
 TEST(output_writer, a_failed_send_leaves_a_prefix_and_is_the_last_send)
 {
     std::string output;
@@ -222,18 +240,10 @@ TEST(output_writer, a_failed_send_leaves_a_prefix_and_is_the_last_send)
         for (const std::size_t takes : {std::size_t{1000}, std::size_t{270000}}) {
             short_then_failing_sink sink(takes);
             output_writer out(sink, std::size_t{1} << 17, ending);
-            int failures = 0;
-            try {
+            const int failures = failures_writing_and_closing(out, [&] {
                 for (std::size_t at = 0; at < output.size(); at += 57)
                     out.write(std::string_view(output).substr(at, 57));
-            } catch (const run_failure&) {
-                ++failures;
-            }
-            try {
-                out.close();
-            } catch (const run_failure&) {
-                ++failures;
-            }
+            });
             const std::string expected = ending == line_end::lf ? output : xyzlabel::testing::with_crlf(output);
             EXPECT_EQ(failures, 1);
             EXPECT_EQ(sink.writes, sink.writes_to_the_failure) << "a write after the failure";
@@ -304,17 +314,8 @@ TEST(output_writer, a_send_failing_anywhere_in_a_large_output_is_told_once_and_l
                 for (int failing = 1; failing <= sends_without_failure; ++failing) {
                     failing_on_nth_send_sink sink(failing);
                     output_writer out(sink, buffer_size, ending, how);
-                    int failures = 0;
-                    try {
-                        write_in_pieces(out, std::string_view(output).substr(0, written));
-                    } catch (const run_failure&) {
-                        ++failures;
-                    }
-                    try {
-                        out.close();
-                    } catch (const run_failure&) {
-                        ++failures;
-                    }
+                    const int failures = failures_writing_and_closing(
+                        out, [&] { write_in_pieces(out, std::string_view(output).substr(0, written)); });
                     const std::string at = what + ", send " + std::to_string(failing) + " fails";
                     EXPECT_EQ(failures, 1) << at;
                     EXPECT_EQ(sink.sends, failing) << at << ": a send after the failure";
