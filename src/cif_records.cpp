@@ -85,50 +85,36 @@ void cif_records::skip_rest_of_model()
 
 void cif_records::start_model(std::int64_t frame)
 {
-    if (frame <= 1)
-        return;
-    if (!models_.empty()) {
-        if (models_.size() == 1) {
-            read_again();
-            return;
-        }
-        if (static_cast<std::size_t>(frame) > models_.size())
-            throw run_failure(messages::frame_without_model(settings_.xyz_name, frame, settings_.pdb_name,
-                                                            static_cast<std::int64_t>(models_.size())));
-        // The rows of the models between are passed over, with the texts
-        // among them.
-        const cif_model_extent& model = models_[static_cast<std::size_t>(frame) - 1];
-        cif_atom_row row;
-        passing_over_ = true;
-        while (read_ < model.first_row) {
-            if (!reader_.next(row, text_sink{this}))
-                throw run_failure(messages::changed_while_read(settings_.pdb_name));
-            ++read_;
-        }
-        passing_over_ = false;
-        model_ = frame;
-        limit_ = model.first_row + model.atoms;
-        model_size_ = unlimited;
-        return;
-    }
-    if (one_model_) {
-        read_again();
-        return;
-    }
-    skip_rest_of_model();
-    if (pending_) {
-        pending_ready_ = true;
-        set_model(pending_row_.model_number);
-        ++models_seen_;
-        ++model_;
-        limit_ = unlimited;
-        return;
-    }
-    if (models_seen_ > 1)
-        throw run_failure(
-            messages::frame_without_model(settings_.xyz_name, frame, settings_.pdb_name, models_seen_));
-    one_model_ = true;
-    read_again();
+    take_model_of_frame(
+        frame, models_.size(), one_model_, models_seen_, settings_.xyz_name, settings_.pdb_name,
+        [this](std::int64_t model) {
+            // The rows of the models between are passed over, with the
+            // texts among them.
+            const cif_model_extent& extent = models_[static_cast<std::size_t>(model) - 1];
+            cif_atom_row row;
+            passing_over_ = true;
+            while (read_ < extent.first_row) {
+                if (!reader_.next(row, text_sink{this}))
+                    throw run_failure(messages::changed_while_read(settings_.pdb_name));
+                ++read_;
+            }
+            passing_over_ = false;
+            model_ = model;
+            limit_ = extent.first_row + extent.atoms;
+            model_size_ = unlimited;
+        },
+        [this] {
+            skip_rest_of_model();
+            if (!pending_)
+                return false;
+            pending_ready_ = true;
+            set_model(pending_row_.model_number);
+            ++models_seen_;
+            ++model_;
+            limit_ = unlimited;
+            return true;
+        },
+        [this] { read_again(); });
 }
 
 std::uint64_t cif_records::rest_of_model(bool record_read)

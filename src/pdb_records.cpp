@@ -163,37 +163,23 @@ void pdb_records::read_again()
 
 void pdb_records::start_model(std::int64_t frame)
 {
-    if (frame <= 1)
-        return;
-    if (!models_.empty()) {
-        if (models_.size() == 1) {
-            read_again();
-            return;
-        }
-        if (static_cast<std::size_t>(frame) > models_.size())
-            throw run_failure(messages::frame_without_model(settings_.xyz_name, frame, settings_.pdb_name,
-                                                            static_cast<std::int64_t>(models_.size())));
-        skip_rest_of_model();
-        if (state_ != model_state::ended_by_endmdl || !find_next_model())
-            throw run_failure(messages::changed_while_read(settings_.pdb_name));
-        model_ = frame;
-        open_model(models_[static_cast<std::size_t>(frame) - 1].last_line);
-        return;
-    }
-    if (one_model_) {
-        read_again();
-        return;
-    }
-    skip_rest_of_model();
-    if (state_ == model_state::ended_by_endmdl && find_next_model()) {
-        ++model_;
-        return;
-    }
-    if (models_seen_ > 1)
-        throw run_failure(
-            messages::frame_without_model(settings_.xyz_name, frame, settings_.pdb_name, models_seen_));
-    one_model_ = true;
-    read_again();
+    take_model_of_frame(
+        frame, models_.size(), one_model_, models_seen_, settings_.xyz_name, settings_.pdb_name,
+        [this](std::int64_t model) {
+            skip_rest_of_model();
+            if (state_ != model_state::ended_by_endmdl || !find_next_model())
+                throw run_failure(messages::changed_while_read(settings_.pdb_name));
+            model_ = model;
+            open_model(models_[static_cast<std::size_t>(model) - 1].last_line);
+        },
+        [this] {
+            skip_rest_of_model();
+            if (state_ != model_state::ended_by_endmdl || !find_next_model())
+                return false;
+            ++model_;
+            return true;
+        },
+        [this] { read_again(); });
 }
 
 std::uint64_t pdb_records::rest_of_model(bool record_read)

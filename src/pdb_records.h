@@ -39,6 +39,42 @@ std::string_view label_field(const atom_record& record, label_part part);
 // other part an empty view into `line`, the record's text.
 std::string_view shared_label_field(const pdb_atom_fields& fields, std::string_view line, label_part part);
 
+// Which model frame `frame` takes, the rule of every records reader: frame 1
+// the first; with `surveyed` models found by a survey (0 where none ran),
+// model `frame` (go_to(frame)), or the one model read again; unsurveyed,
+// the model after the last (next_model(), false where there is none), or
+// the one model read again once the file is known to hold one (`one_model`).
+// A frame past the last of several models is refused.
+template <typename GoTo, typename NextModel, typename ReadAgain>
+void take_model_of_frame(std::int64_t frame, std::size_t surveyed, bool& one_model, const std::int64_t& models_seen,
+                         std::string_view xyz_name, std::string_view pdb_name, GoTo&& go_to,
+                         NextModel&& next_model, ReadAgain&& read_again)
+{
+    if (frame <= 1)
+        return;
+    if (surveyed != 0) {
+        if (surveyed == 1) {
+            read_again();
+            return;
+        }
+        if (static_cast<std::size_t>(frame) > surveyed)
+            throw run_failure(
+                messages::frame_without_model(xyz_name, frame, pdb_name, static_cast<std::int64_t>(surveyed)));
+        go_to(frame);
+        return;
+    }
+    if (one_model) {
+        read_again();
+        return;
+    }
+    if (next_model())
+        return;
+    if (models_seen > 1)
+        throw run_failure(messages::frame_without_model(xyz_name, frame, pdb_name, models_seen));
+    one_model = true;
+    read_again();
+}
+
 // Where the lines of a PDB file that are not atom records go, for a writer
 // that copies the file: each with its number, counted from 1.
 class other_lines {
