@@ -1,6 +1,7 @@
 #include "cif_records.h"
 
 #include "line_reader.h"
+#include "pipe_source.h"
 #include "run_failure.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,7 @@
 namespace xyzlabel {
 namespace {
 
-// A source that cannot be read again, as a pipe cannot.
-class pipe_source final : public byte_source {
-public:
-    explicit pipe_source(std::string_view data) : data_(data) {}
-    std::size_t read_some(char* buffer, std::size_t capacity) override { return data_.read_some(buffer, capacity); }
-
-private:
-    string_source data_;
-};
+using testing::pipe_source;
 
 // The texts handed on, each with its place.
 class text_log final : public other_lines {

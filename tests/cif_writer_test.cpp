@@ -5,6 +5,7 @@
 #include "merge_loop.h"
 #include "output_writer.h"
 #include "padded_line.h"
+#include "pipe_source.h"
 #include "run_failure.h"
 
 #include <gtest/gtest.h>
@@ -198,15 +199,7 @@ TEST(write_cif_row, gives_the_file_back_with_its_own_coordinates)
 // ---------------------------------------------------------------------------
 // The mmCIF format over the paired stream.
 
-// A source that cannot be read again, as a pipe cannot.
-class pipe_source final : public byte_source {
-public:
-    explicit pipe_source(std::string_view data) : data_(data) {}
-    std::size_t read_some(char* buffer, std::size_t capacity) override { return data_.read_some(buffer, capacity); }
-
-private:
-    string_source data_;
-};
+using testing::pipe_source;
 
 struct form_result {
     std::string output;

@@ -5,6 +5,7 @@
 #include "native_line_ends.h"
 #include "output_writer.h"
 #include "padded_line.h"
+#include "pipe_source.h"
 #include "run_failure.h"
 
 #include <gtest/gtest.h>
@@ -130,15 +131,7 @@ TEST(pdb_writer, model_lines_put_the_serial_in_columns_11_to_14)
     EXPECT_EQ(pdb_model_line(12345), "MODEL     12345\n");
 }
 
-// A source that cannot be read again, as a pipe cannot.
-class pipe_source final : public byte_source {
-public:
-    explicit pipe_source(std::string_view data) : data_(data) {}
-    std::size_t read_some(char* buffer, std::size_t capacity) override { return data_.read_some(buffer, capacity); }
-
-private:
-    string_source data_;
-};
+using testing::pipe_source;
 
 struct form_result {
     std::string output;
