@@ -2,13 +2,13 @@
 // one labelled output line (with LF or CR LF line ends), splitting a block of
 // text into lines, and reading the rows of an mmCIF _atom_site loop.
 
-#include "cif_record_reader.h"
-#include "cif_tokenizer.h"
-#include "line_reader.h"
-#include "listing_writer.h"
-#include "output_writer.h"
-#include "pdb_record_reader.h"
-#include "xyz_line_reader.h"
+#include "formats/cif/cif_record_reader.h"
+#include "formats/cif/cif_tokenizer.h"
+#include "formats/pdb/pdb_record_reader.h"
+#include "formats/xyz/xyz_line_reader.h"
+#include "io/line_reader.h"
+#include "io/output_writer.h"
+#include "output/listing_writer.h"
 
 #include <benchmark/benchmark.h>
 

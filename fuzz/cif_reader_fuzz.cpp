@@ -16,12 +16,12 @@
 // - every field lies within its row's text, and a row written again with its
 //   own coordinates and model number is its text.
 
-#include "cif_record_reader.h"
-#include "cif_tokenizer.h"
-#include "cif_writer.h"
-#include "line_reader.h"
-#include "output_writer.h"
-#include "run_failure.h"
+#include "formats/cif/cif_record_reader.h"
+#include "formats/cif/cif_tokenizer.h"
+#include "io/line_reader.h"
+#include "io/output_writer.h"
+#include "output/cif_writer.h"
+#include "program/run_failure.h"
 
 #include <algorithm>
 #include <cstddef>

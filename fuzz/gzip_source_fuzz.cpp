@@ -9,10 +9,10 @@
 // - every way of reading agrees on whether the data is refused, and a
 //   refusal is the catalogue's message with a reason.
 
-#include "gzip_source.h"
-#include "gzip_test_data.h"
-#include "line_reader.h"
-#include "run_failure.h"
+#include "io/gzip_source.h"
+#include "io/line_reader.h"
+#include "program/run_failure.h"
+#include "support/gzip_test_data.h"
 
 #include <algorithm>
 #include <cstddef>

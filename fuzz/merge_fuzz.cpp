@@ -15,15 +15,15 @@
 // - the output, the exit status and the message of the run, frames of a
 //   trajectory and the elements of each pair included.
 
-#include "crlf.h"
-#include "extxyz_writer.h"
-#include "line_reader.h"
-#include "listing_writer.h"
-#include "merge_loop.h"
-#include "output_writer.h"
+#include "formats/xyz/xyz_line_reader.h"
+#include "io/line_reader.h"
+#include "io/output_writer.h"
+#include "output/extxyz_writer.h"
+#include "output/listing_writer.h"
+#include "pairing/merge_loop.h"
 #include "pdb_line_model.h"
-#include "run_failure.h"
-#include "xyz_line_reader.h"
+#include "program/run_failure.h"
+#include "support/crlf.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -5,7 +5,7 @@
 // written for clarity, from the documented rules, with the C library's sscanf
 // as the white-space scanner.
 
-#include "pdb_record_reader.h"
+#include "formats/pdb/pdb_record_reader.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -19,8 +19,8 @@
 //   together with the whole column rule read byte by byte; where the
 //   coordinates start and the segment identifier are the model's.
 
-#include "elements.h"
-#include "pdb_record_reader.h"
+#include "formats/pdb/pdb_record_reader.h"
+#include "pairing/elements.h"
 #include "pdb_line_model.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Faults found by fuzzing and by the sanitizer builds, each with the case
 // that showed it.
 
-#include "line_reader.h"
+#include "io/line_reader.h"
 
 #include <gtest/gtest.h>
 
