@@ -71,7 +71,7 @@ const std::string_view xyz_line(xyz_text.data(), xyz_text.size() - 64);
 void scan_pdb_line(benchmark::State& state)
 {
     const auto& lines = pdb_lines();
-    pdb_atom_fields fields;
+    atom_fields fields;
     std::size_t i = 0;
     for (auto _ : state) {
         const int stored = parse_pdb_atom_line(lines[i], fields);
@@ -86,7 +86,7 @@ BENCHMARK(scan_pdb_line);
 void write_output_line(benchmark::State& state)
 {
     const auto& lines = pdb_lines();
-    std::vector<pdb_atom_fields> fields(sample_lines);
+    std::vector<atom_fields> fields(sample_lines);
     for (std::size_t i = 0; i < sample_lines; ++i)
         parse_pdb_atom_line(lines[i], fields[i]);
     discarding_sink sink;

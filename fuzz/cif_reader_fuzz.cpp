@@ -145,7 +145,7 @@ reading read_file(std::string_view input, std::size_t block_size)
         while (reader.next(row, other)) {
             const char* const begin = row.text.data();
             const char* const end = begin + row.text.size();
-            const pdb_atom_fields& f = row.fields;
+            const atom_fields& f = row.fields;
             for (const std::string_view field : {f.atom_name, f.residue_name, f.chain_id, f.element, row.model_number}) {
                 if (field.data() < begin || field.data() + field.size() > end)
                     fail("field within its row", row.text);

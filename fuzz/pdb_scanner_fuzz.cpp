@@ -36,7 +36,7 @@ namespace {
 
 using xyzlabel::max_field_length;
 using xyzlabel::parse_pdb_atom_line;
-using xyzlabel::pdb_atom_fields;
+using xyzlabel::atom_fields;
 using xyzlabel::pdb_record_fields;
 
 [[noreturn]] void fail(const char* what, std::string_view line)
@@ -76,7 +76,7 @@ reference_scan scan_bounded(const std::string& text)
     return scan;
 }
 
-std::string_view field(const pdb_atom_fields& fields, int index)
+std::string_view field(const atom_fields& fields, int index)
 {
     switch (index) {
     case 0: return fields.atom_name;
@@ -88,12 +88,12 @@ std::string_view field(const pdb_atom_fields& fields, int index)
 
 void check_line(std::string_view line)
 {
-    pdb_atom_fields fields;
+    atom_fields fields;
     const int result = parse_pdb_atom_line(line, fields);
     if (result < -1 || result > pdb_record_fields)
         fail("result out of range", line);
     // The masks of the first 32 bytes give what the bytewise rule gives.
-    pdb_atom_fields bytewise;
+    atom_fields bytewise;
     if (xyzlabel::detail::parse_pdb_atom_line_bytewise(line, bytewise) != result)
         fail("count, bytewise", line);
     for (int i = 0; i < result; ++i) {
@@ -104,7 +104,7 @@ void check_line(std::string_view line)
     // A NUL byte ends the line for scanning.
     const std::size_t nul = line.find('\0');
     if (nul != std::string_view::npos) {
-        pdb_atom_fields before_nul;
+        atom_fields before_nul;
         const int cut = parse_pdb_atom_line(line.substr(0, nul), before_nul);
         if (cut != result)
             fail("line cut at its NUL", line);
@@ -153,7 +153,7 @@ void check_line(std::string_view line)
 
 void check_record(std::string_view line)
 {
-    pdb_atom_fields fields;
+    atom_fields fields;
     const xyzlabel::pdb_line_kind kind = xyzlabel::read_pdb_line(line, fields);
     std::string expected[4];
     std::string element;
@@ -162,8 +162,8 @@ void check_record(std::string_view line)
     if (kind != xyzlabel::fuzz_model::read_line(line, expected, element, coordinates_at, segment))
         fail("kind of line", line);
     // The columns read byte by byte, as the masks are held to.
-    pdb_atom_fields bytewise;
-    pdb_atom_fields masks;
+    atom_fields bytewise;
+    atom_fields masks;
     const bool fixed = xyzlabel::detail::read_fixed_columns(line, masks);
     if (fixed != xyzlabel::detail::read_fixed_columns_bytewise(line, bytewise))
         fail("fixed-column test, bytewise", line);
@@ -173,12 +173,12 @@ void check_record(std::string_view line)
     }
     // And the whole column rule read byte by byte, which the masks and the
     // out-of-line reading of other numbers are held to together.
-    pdb_atom_fields reference;
+    atom_fields reference;
     const bool columns = xyzlabel::detail::read_columns_bytewise(line, reference);
-    pdb_atom_fields decimal;
+    atom_fields decimal;
     if (columns != (fixed || xyzlabel::detail::read_decimal_columns(line, decimal)))
         fail("column rule, bytewise", line);
-    const pdb_atom_fields& read = fixed ? masks : decimal;
+    const atom_fields& read = fixed ? masks : decimal;
     for (int i = 0; columns && i < pdb_record_fields; ++i) {
         if (field(read, i) != field(reference, i))
             fail("column field, bytewise", line);
@@ -193,7 +193,7 @@ void check_record(std::string_view line)
     }
     if (fields.element != element)
         fail("element of a record", line);
-    if ((coordinates_at == std::string_view::npos ? pdb_atom_fields::no_coordinate_columns : coordinates_at) !=
+    if ((coordinates_at == std::string_view::npos ? atom_fields::no_coordinate_columns : coordinates_at) !=
         fields.coordinates_at)
         fail("where the coordinates start", line);
     if (xyzlabel::segment_identifier(line, fields) != segment)

@@ -78,6 +78,17 @@ inline std::uint64_t find_marks(const char* bytes)
     return simd::matches<window_size>(bytes, 0x1a, 0x10);
 }
 
+// `line` without the UTF-8 byte order mark that some editors put at the
+// start of a file, when it begins with one: a file's first line is looked
+// at without it.
+inline std::string_view without_byte_order_mark(std::string_view line)
+{
+    constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+    if (line.starts_with(byte_order_mark))
+        line.remove_prefix(byte_order_mark.size());
+    return line;
+}
+
 // Reads a text file line by line as the C library does in text mode, on
 // every platform alike:
 // - a carriage return followed by a line feed reads as one line feed, and a

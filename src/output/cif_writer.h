@@ -6,9 +6,10 @@
 
 #include "formats/cif/cif_record_reader.h"
 #include "formats/cif/cif_records.h"
-#include "formats/pdb/pdb_records.h"
 #include "formats/xyz/xyz_line_reader.h"
-#include "output/pdb_writer.h"
+#include "output/frame_layout.h"
+#include "output/xyz_coordinates.h"
+#include "pairing/records.h"
 
 #include <cstdint>
 #include <optional>

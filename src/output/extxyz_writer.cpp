@@ -80,7 +80,7 @@ namespace {
 // Any line, piece by piece through the writer.
 [[gnu::noinline]] void write_extxyz_atom_line_pieces(output_writer& out, std::string_view species,
                                                      std::size_t columns, std::string_view body, bool line_feed,
-                                                     const pdb_atom_fields& fields)
+                                                     const atom_fields& fields)
 {
     out.write(species);
     if (species.size() < columns)
@@ -97,7 +97,7 @@ namespace {
 }  // namespace
 
 void write_extxyz_atom_line(output_writer& out, std::string_view species, std::size_t species_columns,
-                            std::string_view values, const pdb_atom_fields& fields)
+                            std::string_view values, const atom_fields& fields)
 {
     const bool line_feed = !values.empty() && values.back() == '\n';
     const std::string_view body = values.substr(0, values.size() - (line_feed ? 1 : 0));

@@ -81,7 +81,7 @@ inline std::uint64_t count_values(std::string_view values)
 // The species of a pair: the symbol of pair_element_number, X for none. The
 // common record, whose element columns hold one capital letter that is an
 // element, gives its own.
-inline std::string_view extxyz_species(std::string_view xyz_token, const pdb_atom_fields& fields)
+inline std::string_view extxyz_species(std::string_view xyz_token, const atom_fields& fields)
 {
     // The capital letters that are symbols of an element by themselves, as
     // bits from 'A'; D and T are not: they are written as H.
@@ -107,7 +107,7 @@ inline std::string_view extxyz_species(std::string_view xyz_token, const pdb_ato
 // `values` ends with one. The fields and the values must be readable 64
 // bytes past their end, as the lines of a line_reader are.
 void write_extxyz_atom_line(output_writer& out, std::string_view species, std::size_t species_columns,
-                            std::string_view values, const pdb_atom_fields& fields);
+                            std::string_view values, const atom_fields& fields);
 
 // The extended XYZ form, a writer over the paired stream (merge_loop.h).
 // Per frame: the count line as read (without a byte order mark); a comment

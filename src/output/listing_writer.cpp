@@ -11,7 +11,7 @@
 
 namespace xyzlabel {
 
-void compose_atom_label(const pdb_atom_fields& fields, atom_label& label)
+void compose_atom_label(const atom_fields& fields, atom_label& label)
 {
     std::memset(label.text_, ' ', atom_label::blank_run);
     char* out = label.text_;
@@ -26,7 +26,7 @@ void compose_atom_label(const pdb_atom_fields& fields, atom_label& label)
     label.size_ = static_cast<std::size_t>(out - label.text_);
 }
 
-void detail::write_atom_line_composed(output_writer& out, const pdb_atom_fields& fields,
+void detail::write_atom_line_composed(output_writer& out, const atom_fields& fields,
                                       std::string_view coordinates, std::size_t element_field)
 {
     atom_label label;

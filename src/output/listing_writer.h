@@ -28,7 +28,7 @@ public:
     std::string_view view() const { return {text_, size_}; }
 
 private:
-    friend void compose_atom_label(const pdb_atom_fields& fields, atom_label& label);
+    friend void compose_atom_label(const atom_fields& fields, atom_label& label);
     friend void write_atom_line(output_writer& out, const atom_label& label,
                                 std::string_view coordinates, std::size_t element_field);
     // The bytes after a shorter label are kept blank up to this many, so a
@@ -40,7 +40,7 @@ private:
 
 // Each field holds at most max_field_length bytes, as parse_pdb_atom_line
 // leaves them.
-void compose_atom_label(const pdb_atom_fields& fields, atom_label& label);
+void compose_atom_label(const atom_fields& fields, atom_label& label);
 
 // The label field takes the XYZ element field's place in the output, nine
 // columns wider, and a blank after it: every byte from the coordinates on
@@ -67,7 +67,7 @@ inline constexpr std::size_t coordinates_block = 64;
 
 namespace detail {
 // write_atom_line below through an atom_label: its way for long fields.
-void write_atom_line_composed(output_writer& out, const pdb_atom_fields& fields, std::string_view coordinates,
+void write_atom_line_composed(output_writer& out, const atom_fields& fields, std::string_view coordinates,
                               std::size_t element_field);
 }  // namespace detail
 
@@ -77,7 +77,7 @@ void write_atom_line_composed(output_writer& out, const pdb_atom_fields& fields,
 // block of that many, so each must be readable that far from its start.
 // Inlined into each writer's stream, one for each records reader: called,
 // the short label's copies cost as much again.
-[[gnu::always_inline]] inline void write_atom_line(output_writer& out, const pdb_atom_fields& fields,
+[[gnu::always_inline]] inline void write_atom_line(output_writer& out, const atom_fields& fields,
                                                    std::string_view coordinates, std::size_t element_field)
 {
     // The label's field is laid with blanks, and each label field is then

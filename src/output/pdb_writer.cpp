@@ -184,7 +184,7 @@ void pdb_form_writer::end_frame()
 
 void pdb_form_writer::pair(const xyz_atom_line& atom, const atom_record& record, std::int64_t xyz_line_number)
 {
-    if (record.fields.coordinates_at == pdb_atom_fields::no_coordinate_columns)
+    if (record.fields.coordinates_at == atom_fields::no_coordinate_columns)
         throw run_failure(messages::record_without_columns(settings_.pdb_name, record.line_number));
     char columns[pdb_coordinates_width];
     const xyz_coordinates_result result = format_xyz_coordinates(atom.coordinates, columns);
@@ -239,30 +239,6 @@ void pdb_form_writer::other_line(std::string_view line, std::int64_t line_number
         open_model();
         write_whole_line(line);
     }
-}
-
-frame_layout find_frame_layout(line_reader& xyz)
-{
-    if (!xyz.rewind())
-        return frame_layout::models;
-    frame_layout layout = frame_layout::one_frame;
-    const auto count = xyz.next_line();
-    std::optional<std::uint64_t> atoms;
-    if (count)
-        atoms = count_line_value(without_byte_order_mark(*count));
-    if (atoms && xyz.next_line()) {
-        if (xyz.skip_lines(*atoms) == *atoms) {
-            while (const auto line = xyz.next_line()) {
-                if (count_line_value(*line))
-                    layout = frame_layout::models;
-                if (!simd::is_blank_line(*line))
-                    break;
-            }
-        }
-    }
-    if (!xyz.rewind())
-        return frame_layout::models;
-    return layout;
 }
 
 void write_pdb_form(line_reader& xyz, line_reader& pdb, output_writer& out, const merge_settings& settings)

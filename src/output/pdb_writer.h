@@ -6,7 +6,9 @@
 #include "formats/xyz/xyz_frame_reader.h"
 #include "formats/xyz/xyz_line_reader.h"
 #include "io/line_reader.h"
+#include "output/frame_layout.h"
 #include "output/pdb_coordinate.h"
+#include "output/xyz_coordinates.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,20 +26,6 @@ struct merge_settings;
 // serial fits its five columns), as they are written into it.
 inline constexpr std::size_t pdb_coordinates_width = 3 * pdb_coordinate_width;
 
-// What the first three tokens after an XYZ line's element field are to the
-// PDB form.
-enum class xyz_coordinates_kind {
-    written,     // all three are in `columns`
-    too_few,     // the line has fewer than three tokens there
-    not_number,  // `token` is not a decimal number
-    too_wide,    // `token` does not fit eight columns
-};
-
-struct xyz_coordinates_result {
-    xyz_coordinates_kind kind;
-    std::string_view token;  // the token refused, for not_number and too_wide
-};
-
 // Writes the first three tokens of `coordinates` (an XYZ atom line after its
 // element field, as split_xyz_atom_line gives it) into `columns` as "%8.3f"
 // writes each (format_pdb_coordinate); tokens after the third are not read.
@@ -48,31 +36,6 @@ xyz_coordinates_result format_xyz_coordinates(std::string_view coordinates,
                                               char (&columns)[pdb_coordinates_width]);
 
 namespace detail {
-// The white space, digits and full stops of the 64 bytes from `text` (of
-// which `size` are the coordinates'; the rest must be readable, as past a
-// line_reader's line), each block of 16 loaded once.
-struct coordinate_masks {
-    std::uint64_t white_space = 0;
-    std::uint64_t digits = 0;
-    std::uint64_t points = 0;
-};
-
-inline coordinate_masks masks_of(const char* text, std::size_t size)
-{
-    coordinate_masks masks;
-    // The blocks the bytes reach, at most four: coordinates are mostly
-    // under 48 bytes.
-    const std::size_t blocks = size >= 48 ? 4 : size / 16 + 1;
-    for (std::size_t block = 0; block < blocks; ++block) {
-        const simd::block16 bytes = simd::load16(text + 16 * block);
-        const std::size_t shift = 16 * block;
-        masks.white_space |= std::uint64_t{simd::mask_of(simd::lanes_white_space(bytes))} << shift;
-        masks.digits |= std::uint64_t{simd::mask_of(simd::lanes_in_range(bytes, '0', '9'))} << shift;
-        masks.points |= std::uint64_t{simd::mask_of(simd::lanes_equal(bytes, '.'))} << shift;
-    }
-    return masks;
-}
-
 // The same one byte at a time, for any view: the reference that the tests
 // hold format_xyz_coordinates to, and where the third token ends past the
 // first 64 bytes.
@@ -90,19 +53,6 @@ void write_pdb_atom_record(output_writer& out, std::string_view line, std::size_
 // "MODEL     " and `serial` right-justified in columns 11-14 (wider when it
 // needs more), with a line feed: the line that opens model `serial`.
 std::string pdb_model_line(std::uint64_t serial);
-
-// How the PDB format knows that a run has several frames.
-enum class frame_layout {
-    one_frame,  // the PDB file with its coordinates replaced, nothing added
-    models,     // one MODEL ... ENDMDL per frame
-};
-
-// Looks ahead in an XYZ file that can be read again: after the first frame's
-// count line, title and atom lines (and blank lines), a count line means
-// several frames. The file is then read again from its start. A file that
-// cannot be read again (a pipe) gives `models`: its frames cannot be counted
-// before they are written.
-frame_layout find_frame_layout(line_reader& xyz);
 
 // The PDB format, a writer over the paired stream (merge_loop.h) that
 // writes the PDB file itself: each paired atom record with the coordinates

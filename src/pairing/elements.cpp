@@ -87,7 +87,7 @@ int xyz_element_number(std::string_view token)
     return number <= heaviest_element ? number : 0;
 }
 
-bool detail::elements_agree_otherwise(std::string_view xyz_token, const pdb_atom_fields& fields)
+bool detail::elements_agree_otherwise(std::string_view xyz_token, const atom_fields& fields)
 {
     // The same letters, in any case, are the same element or none at all.
     if (equal_ignoring_case(xyz_token, fields.element))
@@ -125,7 +125,7 @@ std::string_view element_symbol(int number)
     return number > 0 && number <= heaviest_element ? element_symbols[number - 1] : "X";
 }
 
-int pair_element_number(std::string_view xyz_token, const pdb_atom_fields& fields)
+int pair_element_number(std::string_view xyz_token, const atom_fields& fields)
 {
     if (const int number = element_number(fields.element); number != 0)
         return number;
@@ -135,7 +135,7 @@ int pair_element_number(std::string_view xyz_token, const pdb_atom_fields& field
     return number;
 }
 
-std::string_view compared_element(const pdb_atom_fields& fields)
+std::string_view compared_element(const atom_fields& fields)
 {
     return element_number(fields.element) != 0 ? fields.element : fields.atom_name;
 }

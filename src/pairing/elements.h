@@ -1,7 +1,7 @@
 #ifndef XYZLABEL_ELEMENTS_H
 #define XYZLABEL_ELEMENTS_H
 
-#include "formats/pdb/pdb_record_reader.h"
+#include "pairing/records.h"
 
 #include <string_view>
 
@@ -32,9 +32,9 @@ int xyz_element_number(std::string_view token);
 //   H where the token is hydrogen's ("D" and "T" with "HD1"), or starts
 //   with no letter at all.
 namespace detail {
-bool elements_agree_otherwise(std::string_view xyz_token, const pdb_atom_fields& fields);
+bool elements_agree_otherwise(std::string_view xyz_token, const atom_fields& fields);
 }  // namespace detail
-inline bool elements_agree(std::string_view xyz_token, const pdb_atom_fields& fields)
+inline bool elements_agree(std::string_view xyz_token, const atom_fields& fields)
 {
     // The common pair, one byte each and the same but for letter case, is
     // settled here: the same letter, or bytes that name no element. So is
@@ -60,12 +60,12 @@ std::string_view element_symbol(int number);
 // name, as files that put atom names where the element goes give ("CA",
 // an alpha carbon and no calcium); 0 for any other pair. A number is not
 // taken for an atomic number: it may be an atom type's index.
-int pair_element_number(std::string_view xyz_token, const pdb_atom_fields& fields);
+int pair_element_number(std::string_view xyz_token, const atom_fields& fields);
 
 // What elements_agree compared the XYZ token with, as the mismatch message
 // names it: the record's element columns where they name an element, its
 // atom name where they do not.
-std::string_view compared_element(const pdb_atom_fields& fields);
+std::string_view compared_element(const atom_fields& fields);
 
 }  // namespace xyzlabel
 

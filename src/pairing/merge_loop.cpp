@@ -10,7 +10,7 @@ void report_records_ran_out(const merge_settings& settings, std::int64_t xyz_lin
 // Kept out of the merge loop, as every report here: the message's
 // temporaries would otherwise take room in the loop's own stack frame.
 void report_element_mismatch(const merge_settings& settings, const xyz_frame_reader& xyz,
-                             std::string_view xyz_token, const pdb_atom_fields& fields,
+                             std::string_view xyz_token, const atom_fields& fields,
                              std::int64_t record_line_number)
 {
     throw run_failure(messages::element_mismatch(settings.xyz_name, xyz.line_number(), xyz.frame(), xyz_token,

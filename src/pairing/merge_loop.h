@@ -42,7 +42,7 @@ struct merge_settings {
 namespace detail {
 [[noreturn]] void report_records_ran_out(const merge_settings& settings, std::int64_t xyz_line_number);
 [[noreturn]] void report_element_mismatch(const merge_settings& settings, const xyz_frame_reader& xyz,
-                                          std::string_view xyz_token, const pdb_atom_fields& fields,
+                                          std::string_view xyz_token, const atom_fields& fields,
                                           std::int64_t record_line_number);
 [[noreturn]] void report_no_three_coordinates(const merge_settings& settings, std::int64_t xyz_line_number);
 [[noreturn]] void report_short_frame(const merge_settings& settings, std::int64_t frame, std::uint64_t atoms,

@@ -91,7 +91,7 @@ TEST(extxyz_writer, gives_each_pair_its_element)
         {"Q", "Q", "Q", "X"},
     };
     for (const species_case& c : cases) {
-        pdb_atom_fields fields{c.atom_name, "ALA", "A", "1"};
+        atom_fields fields{c.atom_name, "ALA", "A", "1"};
         fields.element = c.element;
         EXPECT_EQ(extxyz_species(c.token, fields), c.species)
             << c.token << " " << c.element << " " << c.atom_name;
@@ -119,7 +119,7 @@ TEST_P(extxyz_atom_line_table, writes_the_species_the_values_and_the_label_colum
     const atom_line_case& c = GetParam();
     const padded_line species(c.species), values(c.values), atom_name(c.atom_name), residue_name(c.residue_name),
         residue_seq(c.residue_seq), chain(c.chain);
-    const pdb_atom_fields fields{atom_name.view, residue_name.view, chain.view, residue_seq.view};
+    const atom_fields fields{atom_name.view, residue_name.view, chain.view, residue_seq.view};
     for (const std::size_t buffer : {std::size_t{1} << 17, std::size_t{64}}) {
         SCOPED_TRACE(buffer);
         string_sink sink;
@@ -222,7 +222,7 @@ TEST(extxyz_writer, every_field_is_one_word_after_the_values)
         }
         const padded_line species_line(species), values_line(values), atom_name(field_text[0]),
             residue_name(field_text[1]), residue_seq(field_text[2]), chain(field_text[3]);
-        const pdb_atom_fields fields{atom_name.view, residue_name.view, chain.view, residue_seq.view};
+        const atom_fields fields{atom_name.view, residue_name.view, chain.view, residue_seq.view};
         std::string written[2];
         for (int path = 0; path < 2; ++path) {
             string_sink sink;

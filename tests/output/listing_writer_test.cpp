@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string label_of(const pdb_atom_fields& fields)
+std::string label_of(const atom_fields& fields)
 {
     atom_label label;
     compose_atom_label(fields, label);
@@ -221,7 +221,7 @@ using testing::padded_line;
 std::string written_fields_line(std::string_view record, std::string_view coordinates, std::size_t element_field,
                                 bool by_label)
 {
-    pdb_atom_fields fields;
+    atom_fields fields;
     EXPECT_EQ(read_pdb_line(record, fields), pdb_line_kind::atom) << record;
     string_sink sink;
     output_writer out(sink, 4096, line_end::lf);

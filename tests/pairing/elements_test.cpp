@@ -1,3 +1,4 @@
+#include "formats/pdb/pdb_record_reader.h"
 #include "pairing/elements.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST(elements_agree, compares_the_elements_that_both_lines_name)
          "ATOM  100000  CA  ALA A   1      11.104  13.207   2.100  1.00 20.00           N\n", true},
     };
     for (const pair_case& c : cases) {
-        pdb_atom_fields fields;
+        atom_fields fields;
         ASSERT_EQ(read_pdb_line(c.record, fields), pdb_line_kind::atom) << c.what;
         EXPECT_EQ(elements_agree(c.xyz_token, fields), c.agree) << c.what;
     }
@@ -115,7 +116,7 @@ TEST(compared_element, is_the_element_columns_where_they_name_one_else_the_atom_
         {"a record read as tokens", "ATOM 1 OG1 THR A 1 1.0 2.0 3.0 1.00 0.00 O\n", "OG1"},
     };
     for (const compared_case& c : cases) {
-        pdb_atom_fields fields;
+        atom_fields fields;
         ASSERT_EQ(read_pdb_line(c.record, fields), pdb_line_kind::atom) << c.what;
         EXPECT_EQ(compared_element(fields), c.compared) << c.what;
     }

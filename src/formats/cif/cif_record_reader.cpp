@@ -526,11 +526,11 @@ void cif_atom_site_reader::fill_row(cif_atom_row& row, std::string_view text, st
     row.fields.element = value(column_[type_symbol]);
     // A label is built from fields of at most max_field_length bytes, as a
     // PDB record's are.
-    const pdb_atom_fields& f = row.fields;
+    const atom_fields& f = row.fields;
     if (std::max({f.atom_name.size(), f.residue_name.size(), f.chain_id.size(), f.residue_seq.size()}) >
         max_field_length)
         throw run_failure(messages::cif_value_too_long(name_, line_number, max_field_length));
-    row.fields.coordinates_at = pdb_atom_fields::no_coordinate_columns;
+    row.fields.coordinates_at = atom_fields::no_coordinate_columns;
     row.model_number = value(column_[model_num]);
     row.insertion_code = value(column_[pdbx_PDB_ins_code]);
     row.serial = value(column_[site_id]);
@@ -568,11 +568,11 @@ void cif_atom_site_reader::fill_wanted_row(cif_atom_row& row)
     const std::string_view code = value(code_place);
     row.fields.residue_seq = code.empty() ? number : joined_residue_number(number, code);
     row.fields.element = value(element_place);
-    const pdb_atom_fields& f = row.fields;
+    const atom_fields& f = row.fields;
     if (std::max({f.atom_name.size(), f.residue_name.size(), f.chain_id.size(), f.residue_seq.size()}) >
         max_field_length) [[unlikely]]
         throw run_failure(messages::cif_value_too_long(name_, line_number_, max_field_length));
-    row.fields.coordinates_at = pdb_atom_fields::no_coordinate_columns;
+    row.fields.coordinates_at = atom_fields::no_coordinate_columns;
     row.model_number = value(model_place);
     row.insertion_code = code;
     if (parts_ == cif_row_parts::every_label_field) {

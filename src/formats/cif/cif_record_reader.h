@@ -5,8 +5,8 @@
 // stream in constant memory, with every other byte handed on as read.
 
 #include "formats/cif/cif_tokenizer.h"
-#include "formats/pdb/pdb_record_reader.h"
 #include "io/line_reader.h"
+#include "pairing/records.h"
 
 #include <array>
 #include <cstddef>
@@ -45,7 +45,7 @@ struct cif_atom_row {
     // value without its quotes; a missing one (? or .), or a column the loop
     // has in neither form, is empty. coordinates_at is
     // no_coordinate_columns: a row has no columns.
-    pdb_atom_fields fields;
+    atom_fields fields;
     // pdbx_PDB_model_num as it stands; empty where the loop has no such
     // column.
     std::string_view model_number;

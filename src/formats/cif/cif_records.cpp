@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace xyzlabel {
 
@@ -54,8 +55,8 @@ bool cif_records::model_begins(const cif_atom_row& row)
     // its model; any other starts the next one.
     if (model_size_ == unlimited) {
         set_model(row.model_number);
-        if (models_.empty())
-            ++models_seen_;
+        if (models_.surveyed().empty())
+            models_.model_seen();
         return true;
     }
     pending_row_ = row;
@@ -69,11 +70,10 @@ void cif_records::read_again()
     if (!reader_.rewind())
         throw run_failure(messages::cannot_read(settings_.pdb_name));
     read_ = 0;
-    limit_ = models_.empty() ? unlimited : models_.front().atoms;
+    limit_ = models_.surveyed().empty() ? unlimited : models_.surveyed().front().atoms;
     pending_ = pending_ready_ = loop_ended_ = false;
     model_size_ = unlimited;
-    models_seen_ = 0;
-    model_ = 1;
+    models_.restart();
 }
 
 void cif_records::skip_rest_of_model()
@@ -85,12 +85,12 @@ void cif_records::skip_rest_of_model()
 
 void cif_records::start_model(std::int64_t frame)
 {
-    take_model_of_frame(
-        frame, models_.size(), one_model_, models_seen_, settings_.xyz_name, settings_.pdb_name,
+    models_.start(
+        frame, settings_.xyz_name, settings_.pdb_name,
         [this](std::int64_t model) {
             // The rows of the models between are passed over, with the
             // texts among them.
-            const cif_model_extent& extent = models_[static_cast<std::size_t>(model) - 1];
+            const cif_model_extent& extent = models_.surveyed()[static_cast<std::size_t>(model) - 1];
             cif_atom_row row;
             passing_over_ = true;
             while (read_ < extent.first_row) {
@@ -99,7 +99,6 @@ void cif_records::start_model(std::int64_t frame)
                 ++read_;
             }
             passing_over_ = false;
-            model_ = model;
             limit_ = extent.first_row + extent.atoms;
             model_size_ = unlimited;
         },
@@ -109,8 +108,7 @@ void cif_records::start_model(std::int64_t frame)
                 return false;
             pending_ready_ = true;
             set_model(pending_row_.model_number);
-            ++models_seen_;
-            ++model_;
+            models_.model_seen();
             limit_ = unlimited;
             return true;
         },
@@ -149,19 +147,12 @@ void cif_records::rest_of_file()
     reader_.read_rest(text_sink{this});
 }
 
-std::optional<std::uint64_t> cif_records::model_atoms() const
-{
-    if (models_.empty())
-        return std::nullopt;
-    return models_[one_model_ ? 0 : static_cast<std::size_t>(model_) - 1].atoms;
-}
-
 void cif_records::survey()
 {
     // Read as next() reads, the texts handed to no one.
     other_lines* const other = other_;
     other_ = nullptr;
-    models_.clear();
+    models_.clear_survey();
     read_again();
     std::vector<cif_model_extent> models;
     std::string number;
@@ -177,22 +168,21 @@ void cif_records::survey()
     }
     if (models.empty())
         models.push_back({});
-    models_ = std::move(models);
+    models_.set_surveyed(std::move(models));
     total_rows_ = rows;
-    one_model_ = models_.size() == 1;
     read_again();
     other_ = other;
 }
 
 cif_text_place cif_records::text_place() const
 {
-    if (models_.empty())
+    if (models_.surveyed().empty())
         return cif_text_place::unknown;
     if (read_ >= total_rows_)
         return cif_text_place::after_rows;
     if (read_ == 0)
         return cif_text_place::before_rows;
-    const std::uint64_t first_row = models_[one_model_ ? 0 : static_cast<std::size_t>(model_) - 1].first_row;
+    const std::uint64_t first_row = models_.current().first_row;
     return passing_over_ || read_ == first_row ? cif_text_place::outside_models : cif_text_place::within_model;
 }
 

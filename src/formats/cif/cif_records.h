@@ -3,11 +3,11 @@
 
 // The rows of an mmCIF file's _atom_site loop model by model, for the
 // frames of an XYZ file: the records reader of the paired stream
-// (merge_loop.h) for a file of labels in mmCIF, beside pdb_records.
+// (pairing/merge_loop.h) for a file of labels in mmCIF.
 
 #include "formats/cif/cif_record_reader.h"
-#include "formats/pdb/pdb_records.h"
 #include "io/line_reader.h"
+#include "pairing/records.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -99,16 +99,12 @@ public:
     // be read again.
     void survey();
     // The models survey() found; empty before.
-    const std::vector<cif_model_extent>& models() const { return models_; }
+    const std::vector<cif_model_extent>& models() const { return models_.surveyed(); }
     // The rows of the current model, when survey() counted them.
-    std::optional<std::uint64_t> model_atoms() const;
+    std::optional<std::uint64_t> model_atoms() const { return models_.model_atoms(); }
     // The model being read, counted from 1; 0 in a loop of one model, or
     // while it is not yet known to have more.
-    std::int64_t model_number() const
-    {
-        const bool several = models_.empty() ? models_seen_ > 1 : models_.size() > 1;
-        return several && !one_model_ ? model_ : 0;
-    }
+    std::int64_t model_number() const { return models_.model_number(); }
     // The number of the last line read, counted from 1.
     std::int64_t line_number() const { return reader_.line_number(); }
 
@@ -180,17 +176,15 @@ private:
     std::size_t model_size_ = unlimited;
     std::uint64_t model_word_ = 0;
     std::uint64_t model_mask_ = 0;
-    std::int64_t models_seen_ = 0;
-    std::int64_t model_ = 1;
-    bool one_model_ = false;  // known to hold one model, read again for every frame
-    std::vector<cif_model_extent> models_;
+    // A row of another model number than the last row's is a model's start.
+    record_models<cif_model_extent> models_;
     std::uint64_t total_rows_ = 0;  // after survey()
     // Rows are being read past that no frame takes.
     bool passing_over_ = false;
 };
 
 // A field a label may name, of a row read with
-// cif_row_parts::every_label_field: as a PDB record's (pdb_records.h), the
+// cif_row_parts::every_label_field: those of shared_label_field, the
 // serial from id, the insertion code from pdbx_PDB_ins_code, the alternate
 // location from label_alt_id; the loop has no segment, which is empty.
 std::string_view label_field(const cif_atom_row& row, label_part part);

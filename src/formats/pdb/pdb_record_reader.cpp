@@ -49,7 +49,7 @@ const char* skip_integer(const char* p, const char* end)
 
 }  // namespace
 
-int detail::parse_pdb_atom_line_bytewise(std::string_view line, pdb_atom_fields& fields)
+int detail::parse_pdb_atom_line_bytewise(std::string_view line, atom_fields& fields)
 {
     const char* const end = line.data() + line.size();
     const char* p = skip_white_space(line.data(), end);
@@ -97,7 +97,7 @@ std::size_t take_lowest(std::uint32_t& mask)
     return position;
 }
 
-int scan_window(std::string_view line, pdb_atom_fields& fields)
+int scan_window(std::string_view line, atom_fields& fields)
 {
     const char* const text = line.data();
     if (simd::nul<window>(text) != 0)
@@ -139,7 +139,7 @@ int scan_window(std::string_view line, pdb_atom_fields& fields)
 
 }  // namespace
 
-int parse_pdb_atom_line(std::string_view line, pdb_atom_fields& fields)
+int parse_pdb_atom_line(std::string_view line, atom_fields& fields)
 {
     if (line.size() >= window) {
         if (const int stored = scan_window(line, fields); stored != scan_undecided)
@@ -229,7 +229,7 @@ std::string_view column_field(std::string_view line, std::size_t first, std::siz
 
 namespace detail {
 
-bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
+bool read_fixed_columns_bytewise(std::string_view line, atom_fields& fields)
 {
     if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
         return false;
@@ -250,7 +250,7 @@ bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
     return true;
 }
 
-bool read_decimal_columns(std::string_view line, pdb_atom_fields& fields)
+bool read_decimal_columns(std::string_view line, atom_fields& fields)
 {
     constexpr std::size_t serial_start = 6, serial_width = 5;
     if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
@@ -298,7 +298,7 @@ bool is_decimal_number_bytewise(std::string_view text)
 
 }  // namespace
 
-bool read_columns_bytewise(std::string_view line, pdb_atom_fields& fields)
+bool read_columns_bytewise(std::string_view line, atom_fields& fields)
 {
     if (read_fixed_columns_bytewise(line, fields))
         return true;
@@ -341,7 +341,7 @@ bool starts_with_atom_token(std::string_view line)
 
 }  // namespace
 
-pdb_line_kind detail::read_other_pdb_line(std::string_view line, pdb_atom_fields& fields)
+pdb_line_kind detail::read_other_pdb_line(std::string_view line, atom_fields& fields)
 {
     if (detail::read_decimal_columns(line, fields))
         return pdb_line_kind::atom;
@@ -354,7 +354,7 @@ pdb_line_kind detail::read_other_pdb_line(std::string_view line, pdb_atom_fields
     if (parse_pdb_atom_line(line, fields) != pdb_record_fields)
         return pdb_line_kind::malformed;
     fields.element = {};
-    fields.coordinates_at = pdb_atom_fields::no_coordinate_columns;
+    fields.coordinates_at = atom_fields::no_coordinate_columns;
     if (fields.residue_seq.find('.') != std::string_view::npos && starts_with_atom_token(line)) {
         fields.residue_seq = fields.chain_id;
         // Empty, but still pointing into the line, as every field does.
@@ -363,10 +363,10 @@ pdb_line_kind detail::read_other_pdb_line(std::string_view line, pdb_atom_fields
     return pdb_line_kind::atom;
 }
 
-std::string_view segment_identifier(std::string_view line, const pdb_atom_fields& fields)
+std::string_view segment_identifier(std::string_view line, const atom_fields& fields)
 {
     constexpr std::size_t first = 72, width = 4;
-    if (fields.coordinates_at == pdb_atom_fields::no_coordinate_columns)
+    if (fields.coordinates_at == atom_fields::no_coordinate_columns)
         return line.substr(0, 0);
     const std::size_t at = std::min(first + fields.coordinates_at - detail::coordinates_offset, line.size());
     std::string_view segment = line.substr(at, width);
@@ -377,9 +377,9 @@ std::string_view segment_identifier(std::string_view line, const pdb_atom_fields
     return segment;
 }
 
-std::string_view serial_number(std::string_view line, const pdb_atom_fields& fields)
+std::string_view serial_number(std::string_view line, const atom_fields& fields)
 {
-    if (fields.coordinates_at == pdb_atom_fields::no_coordinate_columns) {
+    if (fields.coordinates_at == atom_fields::no_coordinate_columns) {
         const char* const end = line.data() + line.size();
         const char* const start = skip_white_space(skip_token(skip_white_space(line.data(), end), end), end);
         const char* const stop = skip_integer(start, end);
@@ -401,9 +401,9 @@ namespace {
 
 // Column `column` of a fixed-column record, moved as its coordinates are:
 // one byte, or nothing where it is a blank or the record was read as tokens.
-std::string_view moved_column(std::string_view line, const pdb_atom_fields& fields, std::size_t column)
+std::string_view moved_column(std::string_view line, const atom_fields& fields, std::size_t column)
 {
-    if (fields.coordinates_at == pdb_atom_fields::no_coordinate_columns)
+    if (fields.coordinates_at == atom_fields::no_coordinate_columns)
         return line.substr(0, 0);
     const std::size_t at = column - 1 + fields.coordinates_at - detail::coordinates_offset;
     return line.substr(at, line[at] == ' ' ? 0 : 1);
@@ -411,12 +411,12 @@ std::string_view moved_column(std::string_view line, const pdb_atom_fields& fiel
 
 }  // namespace
 
-std::string_view alternate_location(std::string_view line, const pdb_atom_fields& fields)
+std::string_view alternate_location(std::string_view line, const atom_fields& fields)
 {
     return moved_column(line, fields, 17);
 }
 
-std::string_view insertion_code(std::string_view line, const pdb_atom_fields& fields)
+std::string_view insertion_code(std::string_view line, const atom_fields& fields)
 {
     return moved_column(line, fields, 27);
 }

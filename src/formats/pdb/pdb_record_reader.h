@@ -1,6 +1,7 @@
 #ifndef XYZLABEL_PDB_RECORD_READER_H
 #define XYZLABEL_PDB_RECORD_READER_H
 
+#include "pairing/records.h"
 #include "simd_masks.h"
 
 #include <array>
@@ -12,25 +13,6 @@
 
 namespace xyzlabel {
 
-// The four tokens kept from a PDB atom record, as views into its line.
-struct pdb_atom_fields {
-    std::string_view atom_name;
-    std::string_view residue_name;
-    std::string_view chain_id;
-    std::string_view residue_seq;
-    // Columns 77-78 of a fixed-column record without their blanks, where
-    // the record gives its element; empty for a record read as tokens.
-    std::string_view element = {};
-    // Where the x coordinate's eight columns start in the line (30, or more
-    // for a record shifted by a long serial), so that they can be found
-    // again; no_coordinate_columns for a record read as tokens.
-    std::size_t coordinates_at = no_coordinate_columns;
-
-    static constexpr std::size_t no_coordinate_columns = static_cast<std::size_t>(-1);
-};
-
-// A stored token longer than this makes its line malformed.
-inline constexpr std::size_t max_field_length = 99;
 // parse_pdb_atom_line's result for a usable record.
 inline constexpr int pdb_record_fields = 4;
 
@@ -42,7 +24,7 @@ inline constexpr int pdb_record_fields = 4;
 // a token byte, and a NUL byte ends the line. Returns the number of fields
 // stored, 0 to 4, or -1 for a line that is empty or only white space. Fields
 // past the point where scanning stopped are left as they were.
-int parse_pdb_atom_line(std::string_view line, pdb_atom_fields& fields);
+int parse_pdb_atom_line(std::string_view line, atom_fields& fields);
 
 // What one line of a PDB file is to the merge.
 enum class pdb_line_kind {
@@ -83,7 +65,7 @@ enum class pdb_line_kind {
 //   and its residue number holds a full stop, that is the x coordinate of a
 //   record without a chain identifier: the chain is then empty and the
 //   token before it is the residue number.
-inline pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields);
+inline pdb_line_kind read_pdb_line(std::string_view line, atom_fields& fields);
 
 // A line's record name, as read_pdb_line takes it: the six characters after
 // any leading white space, up to the first white space or NUL among them.
@@ -93,7 +75,7 @@ std::string_view record_name(std::string_view line);
 // its coordinates are, without the white space around it) as a view into
 // `line`, the line `fields` were read from; empty for a record read as
 // tokens or one that ends before them.
-std::string_view segment_identifier(std::string_view line, const pdb_atom_fields& fields);
+std::string_view segment_identifier(std::string_view line, const atom_fields& fields);
 
 // The serial number of the record that `fields` were read from `line`, as a
 // view into it. A fixed-column record's columns 7-11 without their blanks,
@@ -101,14 +83,14 @@ std::string_view segment_identifier(std::string_view line, const pdb_atom_fields
 // that keeps the columns), or the serial of a shifted record, which runs
 // through the moved column 11; for a record read as tokens, the integer
 // the scanner passes over after the record name, its sign included.
-std::string_view serial_number(std::string_view line, const pdb_atom_fields& fields);
+std::string_view serial_number(std::string_view line, const atom_fields& fields);
 
 // Column 17 (the alternate location) and column 27 (the insertion code) of
 // a fixed-column record, moved as its coordinates are, as views into
 // `line`: empty where the column is a blank, and for a record read as
 // tokens, which gives neither.
-std::string_view alternate_location(std::string_view line, const pdb_atom_fields& fields);
-std::string_view insertion_code(std::string_view line, const pdb_atom_fields& fields);
+std::string_view alternate_location(std::string_view line, const atom_fields& fields);
+std::string_view insertion_code(std::string_view line, const atom_fields& fields);
 
 namespace detail {
 // When the coordinate columns of `line` (31-54, not moved) hold numbers as
@@ -117,22 +99,22 @@ namespace detail {
 // byte at a time; the second, which read_pdb_line uses, from the byte masks
 // of simd_masks.h (below). Both are here so that the tests hold them to the
 // same cases.
-bool read_fixed_columns_bytewise(std::string_view line, pdb_atom_fields& fields);
+bool read_fixed_columns_bytewise(std::string_view line, atom_fields& fields);
 // When `line` is a fixed-column record with any decimal numbers in its
 // coordinate columns, moved as its serial says, stores its fields and
 // returns true: what read_pdb_line reads of a record that is not the
 // common one, kept out of its fast path.
-bool read_decimal_columns(std::string_view line, pdb_atom_fields& fields);
+bool read_decimal_columns(std::string_view line, atom_fields& fields);
 // The whole column rule of read_pdb_line (both kinds of fixed-column
 // record above), written one byte at a time from the left: the reference
 // that read_fixed_columns and read_decimal_columns together are held to.
-bool read_columns_bytewise(std::string_view line, pdb_atom_fields& fields);
+bool read_columns_bytewise(std::string_view line, atom_fields& fields);
 
 // parse_pdb_atom_line's rule one byte at a time, for any line. Where the
 // line's first 32 bytes hold its first six tokens and no NUL,
 // parse_pdb_atom_line reads them from their byte masks instead; the tests
 // hold the two to the same lines. Neither reads past the end of `line`.
-int parse_pdb_atom_line_bytewise(std::string_view line, pdb_atom_fields& fields);
+int parse_pdb_atom_line_bytewise(std::string_view line, atom_fields& fields);
 }  // namespace detail
 
 // The common record, read from byte masks, is inlined into each caller (the
@@ -200,7 +182,7 @@ inline constexpr trim_tables trim_table = [] {
 
 // The same from the byte lanes of the line's first 54 bytes, without a
 // branch per byte: every test is joined lane by lane into one mask.
-[[gnu::always_inline]] inline bool read_fixed_columns(std::string_view line, pdb_atom_fields& fields)
+[[gnu::always_inline]] inline bool read_fixed_columns(std::string_view line, atom_fields& fields)
 {
     if (line.size() < fixed_record_length || !has_atom_record_name(line.data()))
         return false;
@@ -257,11 +239,11 @@ inline constexpr trim_tables trim_table = [] {
 }
 
 // Every line that is not a fixed-column record.
-[[gnu::noinline]] pdb_line_kind read_other_pdb_line(std::string_view line, pdb_atom_fields& fields);
+[[gnu::noinline]] pdb_line_kind read_other_pdb_line(std::string_view line, atom_fields& fields);
 
 }  // namespace detail
 
-[[gnu::always_inline]] inline pdb_line_kind read_pdb_line(std::string_view line, pdb_atom_fields& fields)
+[[gnu::always_inline]] inline pdb_line_kind read_pdb_line(std::string_view line, atom_fields& fields)
 {
     if (detail::read_fixed_columns(line, fields))
         return pdb_line_kind::atom;

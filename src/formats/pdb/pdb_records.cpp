@@ -1,6 +1,6 @@
 #include "formats/pdb/pdb_records.h"
 
-#include "pairing/elements.h"
+#include <utility>
 
 namespace xyzlabel {
 
@@ -15,35 +15,9 @@ bool is_atom_companion(std::string_view name)
 
 }  // namespace
 
-std::string_view shared_label_field(const pdb_atom_fields& fields, std::string_view line, label_part part)
-{
-    switch (part) {
-    case label_part::name:
-        return fields.atom_name;
-    case label_part::res:
-        return fields.residue_name;
-    case label_part::seq:
-        return fields.residue_seq;
-    case label_part::chain:
-        return fields.chain_id;
-    case label_part::element:
-        // Digits there (older entries' line numbers) or other text name no
-        // element, as the element check reads them.
-        if (element_number(fields.element) != 0)
-            return fields.element;
-        break;
-    default:
-        break;
-    }
-    // An empty field points into the line as every other does (a record
-    // read as tokens has no element view at all), so that it can be copied
-    // as any field is.
-    return line.substr(0, 0);
-}
-
 std::string_view label_field(const atom_record& record, label_part part)
 {
-    const pdb_atom_fields& fields = record.fields;
+    const atom_fields& fields = record.fields;
     switch (part) {
     case label_part::segment:
         return segment_identifier(record.line, fields);
@@ -54,10 +28,10 @@ std::string_view label_field(const atom_record& record, label_part part)
         // byte order mark, which moved them all (the serial too) to the
         // right.
         std::string_view text = record.line;
-        pdb_atom_fields read = fields;
+        atom_fields read = fields;
         if (record.line_number == 1) {
             text = without_byte_order_mark(record.line);
-            if (read.coordinates_at != pdb_atom_fields::no_coordinate_columns)
+            if (read.coordinates_at != atom_fields::no_coordinate_columns)
                 read.coordinates_at -= record.line.size() - text.size();
         }
         if (part == label_part::serial)
@@ -76,7 +50,7 @@ void pdb_records::read_other(std::string_view line, std::string_view text, pdb_l
         break;
     case pdb_line_kind::passed_over:
         if (record_name(text) == "MODEL")
-            ++models_seen_;
+            models_.model_seen();
         break;
     case pdb_line_kind::end_of_atoms:
         end_model(record_name(text) == "ENDMDL" ? model_state::ended_by_endmdl : model_state::ended_by_file);
@@ -112,7 +86,7 @@ bool pdb_records::read_other_line(std::string_view line, atom_record& record)
     take_record(text, record);
     // The record as it stands in the line, a mark before it included.
     record.line = line;
-    if (record.fields.coordinates_at != pdb_atom_fields::no_coordinate_columns)
+    if (record.fields.coordinates_at != atom_fields::no_coordinate_columns)
         record.fields.coordinates_at += line.size() - text.size();
     return true;
 }
@@ -140,7 +114,7 @@ bool pdb_records::find_next_model()
         ++line_number_;
         const std::string_view name = record_name(*line);
         if (name == "MODEL") {
-            ++models_seen_;
+            models_.model_seen();
             open_model(std::numeric_limits<std::int64_t>::max());
             return true;
         }
@@ -156,28 +130,24 @@ void pdb_records::read_again()
     if (!pdb_.rewind())
         throw run_failure(messages::cannot_read(settings_.pdb_name));
     line_number_ = 0;
-    models_seen_ = 0;
-    model_ = 1;
-    open_model(models_.empty() ? std::numeric_limits<std::int64_t>::max() : models_.front().last_line);
+    models_.restart();
+    const auto& surveyed = models_.surveyed();
+    open_model(surveyed.empty() ? std::numeric_limits<std::int64_t>::max() : surveyed.front().last_line);
 }
 
 void pdb_records::start_model(std::int64_t frame)
 {
-    take_model_of_frame(
-        frame, models_.size(), one_model_, models_seen_, settings_.xyz_name, settings_.pdb_name,
+    models_.start(
+        frame, settings_.xyz_name, settings_.pdb_name,
         [this](std::int64_t model) {
             skip_rest_of_model();
             if (state_ != model_state::ended_by_endmdl || !find_next_model())
                 throw run_failure(messages::changed_while_read(settings_.pdb_name));
-            model_ = model;
-            open_model(models_[static_cast<std::size_t>(model) - 1].last_line);
+            open_model(models_.surveyed()[static_cast<std::size_t>(model) - 1].last_line);
         },
         [this] {
             skip_rest_of_model();
-            if (state_ != model_state::ended_by_endmdl || !find_next_model())
-                return false;
-            ++model_;
-            return true;
+            return state_ == model_state::ended_by_endmdl && find_next_model();
         },
         [this] { read_again(); });
 }
@@ -185,7 +155,7 @@ void pdb_records::start_model(std::int64_t frame)
 std::uint64_t pdb_records::rest_of_model(bool record_read)
 {
     std::uint64_t atoms = record_read ? 1 : 0;
-    pdb_atom_fields fields;
+    atom_fields fields;
     std::string_view line, text;
     while (line_number_ < limit_ && read_line(line, text)) {
         const pdb_line_kind kind = read_pdb_line(text, fields);
@@ -207,21 +177,15 @@ void pdb_records::rest_of_file()
     }
 }
 
-std::optional<std::uint64_t> pdb_records::model_atoms() const
-{
-    if (models_.empty())
-        return std::nullopt;
-    return models_[one_model_ ? 0 : static_cast<std::size_t>(model_) - 1].atoms;
-}
-
 void pdb_records::survey()
 {
     // Read as next() and start_model() read, the lines handed to no one.
     other_lines* const other = other_;
     other_ = nullptr;
     read_again();
-    models_.clear();
-    pdb_atom_fields fields;
+    models_.clear_survey();
+    std::vector<pdb_model_extent> models;
+    atom_fields fields;
     std::string_view line, text;
     for (;;) {
         pdb_model_extent extent;
@@ -237,11 +201,11 @@ void pdb_records::survey()
                     extent.last_line = line_number_;
             }
         }
-        models_.push_back(extent);
+        models.push_back(extent);
         if (state_ != model_state::ended_by_endmdl || !find_next_model())
             break;
     }
-    one_model_ = models_.size() == 1;
+    models_.set_surveyed(std::move(models));
     read_again();
     other_ = other;
 }

@@ -2,9 +2,8 @@
 #define XYZLABEL_PDB_RECORDS_H
 
 #include "formats/pdb/pdb_record_reader.h"
-#include "formats/xyz/xyz_line_reader.h"
 #include "io/line_reader.h"
-#include "pairing/label_format.h"
+#include "pairing/records.h"
 #include "program/messages.h"
 #include "program/run_failure.h"
 
@@ -20,7 +19,7 @@ namespace xyzlabel {
 // An atom record as the merge pairs it: its fields, and the line they were
 // read from, as views into the reader's buffer.
 struct atom_record {
-    pdb_atom_fields fields;
+    atom_fields fields;
     std::string_view line;
     std::int64_t line_number = 0;
 };
@@ -33,57 +32,6 @@ struct atom_record {
 // as tokens gives its serial of these, and the others are empty. `index` is
 // the writer's own, and empty here.
 std::string_view label_field(const atom_record& record, label_part part);
-
-// The fields every record type gives alike from its pdb_atom_fields: name,
-// res, seq, chain and element (empty where it names no element); for any
-// other part an empty view into `line`, the record's text.
-std::string_view shared_label_field(const pdb_atom_fields& fields, std::string_view line, label_part part);
-
-// Which model frame `frame` takes, the rule of every records reader: frame 1
-// the first; with `surveyed` models found by a survey (0 where none ran),
-// model `frame` (go_to(frame)), or the one model read again; unsurveyed,
-// the model after the last (next_model(), false where there is none), or
-// the one model read again once the file is known to hold one (`one_model`).
-// A frame past the last of several models is refused.
-template <typename GoTo, typename NextModel, typename ReadAgain>
-void take_model_of_frame(std::int64_t frame, std::size_t surveyed, bool& one_model, const std::int64_t& models_seen,
-                         std::string_view xyz_name, std::string_view pdb_name, GoTo&& go_to,
-                         NextModel&& next_model, ReadAgain&& read_again)
-{
-    if (frame <= 1)
-        return;
-    if (surveyed != 0) {
-        if (surveyed == 1) {
-            read_again();
-            return;
-        }
-        if (static_cast<std::size_t>(frame) > surveyed)
-            throw run_failure(
-                messages::frame_without_model(xyz_name, frame, pdb_name, static_cast<std::int64_t>(surveyed)));
-        go_to(frame);
-        return;
-    }
-    if (one_model) {
-        read_again();
-        return;
-    }
-    if (next_model())
-        return;
-    if (models_seen > 1)
-        throw run_failure(messages::frame_without_model(xyz_name, frame, pdb_name, models_seen));
-    one_model = true;
-    read_again();
-}
-
-// Where the lines of a PDB file that are not atom records go, for a writer
-// that copies the file: each with its number, counted from 1.
-class other_lines {
-public:
-    virtual void other_line(std::string_view line, std::int64_t line_number) = 0;
-
-protected:
-    ~other_lines() = default;
-};
 
 // One model of a PDB file, as survey() finds it: the lines from its first
 // atom record through its last atom record or the records that belong to
@@ -173,16 +121,12 @@ public:
     // next start_model. The file must be one that can be read again.
     void survey();
     // The models survey() found; empty before.
-    const std::vector<pdb_model_extent>& models() const { return models_; }
+    const std::vector<pdb_model_extent>& models() const { return models_.surveyed(); }
     // The atom records of the current model, when survey() counted them.
-    std::optional<std::uint64_t> model_atoms() const;
+    std::optional<std::uint64_t> model_atoms() const { return models_.model_atoms(); }
     // The model being read, counted from 1; 0 in a file of one model, or
     // while it is not yet known to have more.
-    std::int64_t model_number() const
-    {
-        const bool several = models_.empty() ? models_seen_ > 1 : models_.size() > 1;
-        return several && !one_model_ ? model_ : 0;
-    }
+    std::int64_t model_number() const { return models_.model_number(); }
 
     std::int64_t line_number() const { return line_number_; }
 
@@ -246,10 +190,8 @@ private:
     model_state state_ = model_state::open;
     // bound_ while the model is open, the line where it ended once it has.
     std::int64_t limit_ = bound_;
-    std::int64_t models_seen_ = 0;  // MODEL records read
-    std::int64_t model_ = 1;
-    bool one_model_ = false;        // known to hold one model, read again for every frame
-    std::vector<pdb_model_extent> models_;
+    // MODEL records are the models' starts.
+    record_models<pdb_model_extent> models_;
 };
 
 }  // namespace xyzlabel

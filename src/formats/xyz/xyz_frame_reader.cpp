@@ -57,4 +57,26 @@ std::optional<xyz_frame_start> xyz_frame_reader::next_frame()
     return std::nullopt;
 }
 
+std::optional<bool> holds_several_frames(line_reader& xyz)
+{
+    if (!xyz.rewind())
+        return std::nullopt;
+    bool several = false;
+    const auto count = xyz.next_line();
+    std::optional<std::uint64_t> atoms;
+    if (count)
+        atoms = count_line_value(without_byte_order_mark(*count));
+    if (atoms && xyz.next_line() && xyz.skip_lines(*atoms) == *atoms) {
+        while (const auto line = xyz.next_line()) {
+            if (count_line_value(*line))
+                several = true;
+            if (!simd::is_blank_line(*line))
+                break;
+        }
+    }
+    if (!xyz.rewind())
+        return std::nullopt;
+    return several;
+}
+
 }  // namespace xyzlabel

@@ -107,6 +107,14 @@ private:
     std::uint64_t atoms_left_ = 0;
 };
 
+// Whether an XYZ file holds more than one frame, found by looking ahead in
+// it without reading it as frames: after the first frame's count line, title
+// and atom lines (passed over by their line ends alone) and blank lines, a
+// count line means several. The file is then read again from its start.
+// Nothing for a file that cannot be read again (a pipe): its frames cannot
+// be counted before they are read.
+std::optional<bool> holds_several_frames(line_reader& xyz);
+
 }  // namespace xyzlabel
 
 #endif

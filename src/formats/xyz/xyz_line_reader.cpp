@@ -33,14 +33,6 @@ std::optional<std::uint64_t> count_line_value(std::string_view line)
     return value;
 }
 
-std::string_view without_byte_order_mark(std::string_view line)
-{
-    constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
-    if (line.starts_with(byte_order_mark))
-        line.remove_prefix(byte_order_mark.size());
-    return line;
-}
-
 xyz_atom_line detail::split_xyz_atom_line_bytewise(std::string_view line)
 {
     const char* const begin = line.data();

@@ -17,10 +17,6 @@ namespace xyzlabel {
 // for any other line.
 std::optional<std::uint64_t> count_line_value(std::string_view line);
 
-// `line` without the UTF-8 byte order mark that some editors put at the
-// start of a file, when it begins with one.
-std::string_view without_byte_order_mark(std::string_view line);
-
 // The element field of an XYZ atom line is columns 1 to 10, where a writer
 // that pads the element symbol puts it.
 inline constexpr std::size_t xyz_element_columns = 10;

@@ -101,7 +101,7 @@ struct read_result {
 
 std::string label_of(const cif_atom_row& row)
 {
-    const pdb_atom_fields& f = row.fields;
+    const atom_fields& f = row.fields;
     return std::string(f.atom_name) + "." + std::string(f.residue_name) + "." + std::string(f.residue_seq) + "." +
            std::string(f.chain_id) + " " + std::string(f.element) + " " + std::string(row.model_number);
 }
@@ -145,7 +145,7 @@ read_result read_file(const std::string& data, std::size_t block_size = default_
     try {
         cif_atom_row row;
         while (reader.next(row, other)) {
-            EXPECT_EQ(row.fields.coordinates_at, pdb_atom_fields::no_coordinate_columns);
+            EXPECT_EQ(row.fields.coordinates_at, atom_fields::no_coordinate_columns);
             const std::string label = label_of(row);
             EXPECT_EQ(listing_line(row).substr(0, label.find(' ')), label.substr(0, label.find(' ')));
             result.rows.push_back(
@@ -508,7 +508,7 @@ std::string file_text(const std::string& path)
 
 // "atom.residue.number.chain ELEMENT", the element in capitals (mmCIF
 // writes Zn where a PDB file has ZN).
-std::string real_label(const pdb_atom_fields& f)
+std::string real_label(const atom_fields& f)
 {
     std::string element(f.element);
     for (char& c : element)
@@ -536,7 +536,7 @@ std::vector<std::string> pdb_labels(const real_file& f)
     std::string line;
     while (std::getline(lines, line)) {
         line += '\n';
-        pdb_atom_fields fields;
+        atom_fields fields;
         const pdb_line_kind kind = read_pdb_line(line, fields);
         if (kind == pdb_line_kind::end_of_atoms)
             break;

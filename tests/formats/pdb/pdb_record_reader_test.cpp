@@ -31,7 +31,7 @@ std::ostream& operator<<(std::ostream& os, const scanned& s)
 
 scanned scan(const std::string& line)
 {
-    pdb_atom_fields fields;
+    atom_fields fields;
     scanned result;
     result.record = parse_pdb_atom_line(line, fields) == pdb_record_fields;
     if (result.record)
@@ -139,14 +139,14 @@ TEST(parse_pdb_atom_line, agrees_with_the_c_library_on_random_lines)
 
 TEST(parse_pdb_atom_line, returns_a_negative_count_for_an_empty_or_blank_line)
 {
-    pdb_atom_fields fields;
+    atom_fields fields;
     for (const std::string& line : {""s, "\n"s, " \t\r\v\f\n"s, "  \0ATOM 1 N MET A 1"s})
         EXPECT_LT(parse_pdb_atom_line(line, fields), 0) << ::testing::PrintToString(line);
 }
 
 TEST(parse_pdb_atom_line, counts_the_fields_stored_before_the_line_ran_out)
 {
-    pdb_atom_fields fields;
+    atom_fields fields;
     EXPECT_EQ(parse_pdb_atom_line("ATOM\n", fields), 0);
     EXPECT_EQ(parse_pdb_atom_line("ATOM 1\n", fields), 0);
     EXPECT_EQ(parse_pdb_atom_line("ATOM 1 N\n", fields), 1);
@@ -176,7 +176,7 @@ TEST(parse_pdb_atom_line, a_stored_token_over_99_bytes_makes_the_line_malformed)
 }
 
 // The label the record's fields make, "atom.residue.sequence.chain".
-std::string label_of(const pdb_atom_fields& fields)
+std::string label_of(const atom_fields& fields)
 {
     std::string label(fields.atom_name);
     for (const std::string_view part : {fields.residue_name, fields.residue_seq, fields.chain_id})
@@ -188,7 +188,7 @@ std::string label_of(const pdb_atom_fields& fields)
 // kind of any other line.
 std::string read_as(std::string_view line)
 {
-    pdb_atom_fields fields;
+    atom_fields fields;
     switch (read_pdb_line(line, fields)) {
     case pdb_line_kind::atom:
         return label_of(fields);
@@ -334,7 +334,7 @@ TEST(read_pdb_line, tells_where_the_coordinates_start)
         std::string element;
         std::string segment;
     };
-    constexpr std::size_t none = pdb_atom_fields::no_coordinate_columns;
+    constexpr std::size_t none = atom_fields::no_coordinate_columns;
     const offset_case cases[] = {
         {"a fixed-column record",
          "ATOM      1  N   MET     1      11.104  13.207   2.100  1.00 20.00      PROA N\n", 30, "N", "PROA"},
@@ -353,7 +353,7 @@ TEST(read_pdb_line, tells_where_the_coordinates_start)
          "ATOM  100000  N   MET     1      11.104   -.207    .100  1.00 20.00       PRB N\n", 31, "N", "PRB"},
     };
     for (const offset_case& c : cases) {
-        pdb_atom_fields fields;
+        atom_fields fields;
         ASSERT_EQ(read_pdb_line(c.line, fields), pdb_line_kind::atom) << c.what;
         EXPECT_EQ(fields.coordinates_at, c.coordinates_at) << c.what;
         if (c.coordinates_at != none) {
@@ -409,7 +409,7 @@ TEST(read_pdb_line, gives_the_serial_alternate_location_and_insertion_code)
     };
     for (const column_case& c : cases) {
         SCOPED_TRACE(c.what);
-        pdb_atom_fields fields;
+        atom_fields fields;
         ASSERT_EQ(read_pdb_line(c.line, fields), pdb_line_kind::atom);
         const std::string_view line = c.line;
         for (const auto& [field, expected] : {std::pair{serial_number(line, fields), c.serial},
@@ -424,7 +424,7 @@ TEST(read_pdb_line, gives_the_serial_alternate_location_and_insertion_code)
 template <typename Read>
 scanned read_columns(Read read, const std::string& line)
 {
-    pdb_atom_fields fields;
+    atom_fields fields;
     if (!read(line, fields))
         return {};
     return {true, std::string(fields.atom_name), std::string(fields.residue_name),
@@ -546,9 +546,9 @@ TEST(read_pdb_line, reads_the_columns_of_every_decimal_number_form)
             std::string line =
                 "ATOM      1  N   SER     4      17.166  -7.606  -4.933  1.00 20.00           N\n";
             line.replace(30 + 8 * coordinate, 8, form.substr(0, 8));
-            pdb_atom_fields fields;
+            atom_fields fields;
             const bool columns = read_pdb_line(line, fields) == pdb_line_kind::atom &&
-                                 fields.coordinates_at != pdb_atom_fields::no_coordinate_columns;
+                                 fields.coordinates_at != atom_fields::no_coordinate_columns;
             EXPECT_EQ(columns, valid) << ::testing::PrintToString(line);
             EXPECT_EQ(read_columns(detail::read_columns_bytewise, line).record, valid)
                 << ::testing::PrintToString(line);
@@ -580,12 +580,12 @@ TEST(read_pdb_line, both_steps_of_reading_columns_give_the_whole_rule)
             line[position(random)] = alphabet[pick(random)];
         if (random() % 8 == 0)
             line.resize(50 + random() % 8);
-        const auto both_steps = [](std::string_view text, pdb_atom_fields& fields) {
+        const auto both_steps = [](std::string_view text, atom_fields& fields) {
             return detail::read_fixed_columns(text, fields) || detail::read_decimal_columns(text, fields);
         };
         const scanned read = read_columns(both_steps, line);
         ASSERT_EQ(read, read_columns(detail::read_columns_bytewise, line)) << ::testing::PrintToString(line);
-        pdb_atom_fields fields, reference;
+        atom_fields fields, reference;
         if (both_steps(line, fields)) {
             ASSERT_TRUE(detail::read_columns_bytewise(line, reference));
             ASSERT_EQ(fields.coordinates_at, reference.coordinates_at) << ::testing::PrintToString(line);
@@ -639,9 +639,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What parse_pdb_atom_line and its bytewise rule make of a line: the count
 // and the fields stored, which must be the same.
-std::string scan_result(int (*scan)(std::string_view, pdb_atom_fields&), std::string_view line)
+std::string scan_result(int (*scan)(std::string_view, atom_fields&), std::string_view line)
 {
-    pdb_atom_fields fields;
+    atom_fields fields;
     const int stored = scan(line, fields);
     const std::string_view parts[] = {fields.atom_name, fields.residue_name, fields.chain_id,
                                       fields.residue_seq};

@@ -1,4 +1,5 @@
 #include "formats/xyz/xyz_line_reader.h"
+#include "io/line_reader.h"
 
 #include <gtest/gtest.h>
 
