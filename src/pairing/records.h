@@ -37,6 +37,17 @@ struct atom_fields {
     static constexpr std::size_t no_coordinate_columns = static_cast<std::size_t>(-1);
 };
 
+// Where an atom stands, in ångström, as its record gives it. Every record
+// type that carries coordinates gives them through a function of its own,
+// `bool position_of(const record_type& record, atom_position& position)`,
+// false where the record holds none that can be read; the pairing by
+// position reads nothing else of a record's coordinates.
+struct atom_position {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+};
+
 // A label field longer than this is refused where it is read: the label is
 // composed in a buffer of four such fields.
 inline constexpr std::size_t max_field_length = 99;
