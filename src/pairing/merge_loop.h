@@ -21,9 +21,30 @@
 
 namespace xyzlabel {
 
-// What the file of labels is, by its content: a PDB file (pdb_records) or
-// an mmCIF file (cif_records). label_source.h tells, and picks the reader.
-enum class label_source { pdb, mmcif };
+// What the file of labels is, by its content: a PDB file (pdb_records), an
+// mmCIF file (cif_records), or the file of a simulation or docking program:
+// GROMACS .gro (gro_records), CHARMM or NAMD .psf (psf_records), Tripos
+// .mol2 (mol2_records). label_source.h tells, and picks the reader.
+enum class label_source : int { pdb, mmcif, gro, psf, mol2 };
+
+// The extension a file of labels of `source` is known by, as messages name
+// its format.
+constexpr std::string_view extension_of(label_source source)
+{
+    switch (source) {
+    case label_source::pdb:
+        return ".pdb";
+    case label_source::mmcif:
+        return ".cif";
+    case label_source::gro:
+        return ".gro";
+    case label_source::psf:
+        return ".psf";
+    case label_source::mol2:
+        return ".mol2";
+    }
+    return {};
+}
 
 // What the merge needs besides the files: the names its messages give the
 // two inputs, and how it reads and checks the pairs.
