@@ -37,7 +37,7 @@ demo: configure
 test: build
 	@if [ -e $(BUILD_DIR)/googletest_missing ]; then \
 	    echo "make test needs GoogleTest, which CMake did not find." >&2; \
-	    echo "Install it (Debian, Ubuntu: sudo apt-get install libgtest-dev) and run make test again." >&2; \
+	    echo "Install it (Debian, Ubuntu, as root: apt-get install libgtest-dev) and run make test again." >&2; \
 	    exit 1; \
 	fi
 	@bash tests/run_tests.sh ctest $(BUILD_DIR) $(JOBS)
@@ -165,14 +165,14 @@ mingw-w64-check:
 	@if ! command -v x86_64-w64-mingw32-g++-posix > /dev/null 2>&1 && \
 	    ! command -v x86_64-w64-mingw32-g++ > /dev/null 2>&1; then \
 	    echo "The Windows program is cross-built with MinGW-w64, which is not installed." >&2; \
-	    echo "Install it (Debian, Ubuntu: sudo apt-get install mingw-w64) and run make again." >&2; \
+	    echo "Install it (Debian, Ubuntu, as root: apt-get install mingw-w64) and run make again." >&2; \
 	    exit 1; \
 	fi
 
 wine-check:
 	@if ! command -v wine > /dev/null 2>&1; then \
 	    echo "make test-windows runs the tests under Wine, which is not installed." >&2; \
-	    echo "Install it (Debian, Ubuntu: sudo apt-get install wine wine64) and run make test-windows again." >&2; \
+	    echo "Install it (Debian, Ubuntu, as root: apt-get install wine wine64) and run make test-windows again." >&2; \
 	    exit 1; \
 	fi
 

@@ -21,6 +21,12 @@ include(GNUInstallDirs)
 # it was.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME xyzlabel)
 
+# The folders the install makes, noted before any file is put in place, for
+# `make uninstall` (install_folders.cmake): those of the destinations below.
+install(CODE "set(xyzlabel_install_record \"${PROJECT_BINARY_DIR}/install_folders.txt\")
+set(xyzlabel_install_folders \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${CMAKE_INSTALL_DOCDIR}\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_folders.cmake)
+
 # The manual page carries the project's version.
 configure_file(${PROJECT_SOURCE_DIR}/docs/xyzlabel.1.in ${PROJECT_BINARY_DIR}/xyzlabel.1 @ONLY)
 
@@ -31,6 +37,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Beside the README as in the sources, so that its links lead to them.
 install(FILES
         ${PROJECT_SOURCE_DIR}/docs/formats.md
+        ${PROJECT_SOURCE_DIR}/docs/recipes.md
         ${PROJECT_SOURCE_DIR}/docs/windows.md
         ${PROJECT_SOURCE_DIR}/docs/development.md
         ${PROJECT_SOURCE_DIR}/docs/design.md
@@ -63,15 +70,18 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};${CMAKE_
 set(CPACK_PACKAGE_VENDOR "xyzlabel maintainers")
 set(CPACK_PACKAGE_CONTACT ${XYZLABEL_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_PACKAGE_DESCRIPTION
-    "xyzlabel reads a molecule stored twice, as XYZ coordinates and as PDB atom\n"
-    "records in the same order, and writes the XYZ file again with each atom's\n"
-    "element symbol replaced by a label naming the atom, its residue, the\n"
-    "residue number and the chain (such as CA.ALA.1.A), every frame of a\n"
-    "trajectory alike. The file names are given as arguments, and only those\n"
-    "not given are asked for on standard input; the XYZ file may come from a\n"
-    "pipe and the listing may go to standard output.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# One quoted text, never a list: a list joined again would lose each ";".
+set(CPACK_PACKAGE_DESCRIPTION "\
+xyzlabel reads a molecule stored twice, as XYZ coordinates and as atom
+records in the same order (a PDB file, or the entry's mmCIF file as the
+Protein Data Bank serves it), and writes the XYZ file again with each
+atom's element symbol replaced by a label naming the atom, its residue, the
+residue number and the chain (such as CA.ALA.1.A); every frame of a
+trajectory alike, each model of the records for its frame. It can also write
+the PDB or mmCIF file with the XYZ file's coordinates, or extended XYZ with
+the labels as columns. Inputs may be gzip-compressed or come from a pipe,
+and are streamed in constant memory. The file names are given as
+arguments, and only those not given are asked for on standard input.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${XYZLABEL_PACKAGE_MAINTAINER})

@@ -5,7 +5,8 @@
 # CMake lists every file it installs in the build folder's
 # install_manifest.txt, under the prefix and without DESTDIR; this script
 # removes those files under DESTDIR, then the program's own documentation
-# folders when they are left empty, and then the manifest. It removes
+# folders when they are left empty, and the folders the install made
+# (install_folders.cmake) when they are, and then the manifest. It removes
 # nothing outside the prefix given: when the last install went to another
 # prefix, it says which and stops. Without a manifest (nothing was installed
 # from this build folder, or it was uninstalled already) it says so and
@@ -72,4 +73,20 @@ foreach(folder IN LISTS folders)
         cmake_path(GET folder PARENT_PATH folder)
     endwhile()
 endforeach()
+# Then the folders the install made (install_folders.cmake noted them beside
+# the manifest), where they are left empty: the deepest first.
+cmake_path(GET MANIFEST PARENT_PATH build_folder)
+set(record "${build_folder}/install_folders.txt")
+if(EXISTS "${record}")
+    file(STRINGS "${record}" made)
+    list(SORT made ORDER DESCENDING)
+    foreach(folder IN LISTS made)
+        file(GLOB left LIST_DIRECTORIES true "${destdir}${folder}/*" "${destdir}${folder}/.*")
+        if(IS_DIRECTORY "${destdir}${folder}" AND NOT left)
+            message(STATUS "Removing: ${destdir}${folder}/")
+            file(REMOVE_RECURSE "${destdir}${folder}")
+        endif()
+    endforeach()
+    file(REMOVE "${record}")
+endif()
 file(REMOVE ${MANIFEST})

@@ -3,10 +3,10 @@
 # installed program on the installed example molecule and compares its
 # output with the installed expected listing, byte for byte, and runs its
 # --help and --version. Runs the example commands of the README (its recipes
-# from real work included; those that need Open Babel only when obabel is
-# installed), the documents and the manual page as shown, and checks that the
-# README and docs/formats.md show no command of the program that is not run
-# here. Checks the search paths the README sets after an install to a
+# from real work and docs/recipes.md included; those that need Open Babel
+# only when obabel is installed), the documents and the manual page as shown,
+# and checks that the README, docs/recipes.md and docs/formats.md show no
+# command of the program that is not run here. Checks the search paths the README sets after an install to a
 # prefix. Then makes the packages as `make package` does and runs `make
 # uninstall`, the README's order: it must remove every file installed, and
 # only under the prefix given. Also checks the manual page: installed, carrying the
@@ -35,19 +35,29 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/xyzlabel-install-XXXXXX")
 # The install below writes the build folder's install_manifest.txt, which
 # `make uninstall` reads: the one of the user's own install is put back.
 manifest=$build_dir/install_manifest.txt
+# The same for the note of the folders an install made, which it reads too.
+folders_made=$build_dir/install_folders.txt
 restore_manifest() {
-    if [ -f "$scratch/install_manifest.txt" ]; then
-        cp "$scratch/install_manifest.txt" "$manifest"
-    else
-        rm -f "$manifest"
-    fi
+    local kept
+    for kept in "$manifest" "$folders_made"; do
+        if [ -f "$scratch/${kept##*/}" ]; then
+            cp "$scratch/${kept##*/}" "$kept"
+        else
+            rm -f "$kept"
+        fi
+    done
     rm -rf "$scratch"
 }
 [ ! -f "$manifest" ] || cp "$manifest" "$scratch/install_manifest.txt"
+[ ! -f "$folders_made" ] || cp "$folders_made" "$scratch/install_folders.txt"
+rm -f "$folders_made"
 trap restore_manifest EXIT
 
 prefix=/opt/xyzlabel-test
 root=$scratch/root
+# A folder the system has before the install, which make uninstall must
+# leave, where the install makes the rest.
+mkdir -p "$root$prefix/share/man"
 install_args=(--install "$build_dir" --prefix "$prefix")
 [ -n "$config" ] && install_args+=(--config "$config")
 if ! DESTDIR=$root "$cmake_command" "${install_args[@]}" > "$scratch/install.log" 2>&1; then
@@ -69,7 +79,7 @@ for example in tripeptide.xyz tripeptide.pdb tripeptide.lab assembly.xyz assembl
     cmp -s "$source_dir/examples/$example" "$docs/examples/$example" ||
         fail "share/doc/xyzlabel/examples/$example is missing or differs from the source"
 done
-for doc in README.md LICENSE docs/formats.md docs/windows.md docs/development.md docs/design.md; do
+for doc in README.md LICENSE docs/formats.md docs/recipes.md docs/windows.md docs/development.md docs/design.md; do
     cmp -s "$source_dir/$doc" "$docs/$doc" || fail "share/doc/xyzlabel/$doc is missing or differs from the source"
 done
 # Everything lands under DESTDIR and the prefix: no absolute destination
@@ -286,7 +296,7 @@ EXAMPLE
         grep -qF '`N.SER.3.A/10`' "$source_dir/README.md" && grep -qF '`OXT.SER.3.A/16`' "$source_dir/README.md" ||
         fail "the numbered labels of serine 3 are not those the README shows: $serine"
     # An MD engine's trajectory, one atom followed through its frames.
-    run_example README.md <<'EXAMPLE'
+    run_example docs/recipes.md <<'EXAMPLE'
 examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
 cp "$examples/trajectory.xyz" run-pos-1.xyz
 xyzlabel -x run-pos-1.xyz -p glycine.pdb run.lab
@@ -298,29 +308,29 @@ EXAMPLE
     # Compressed files as archives and long runs keep them: the example
     # trajectory compressed, labelled into a compressed listing that gzip
     # takes whole.
-    run_example README.md <<'EXAMPLE'
+    run_example docs/recipes.md <<'EXAMPLE'
 examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
 gzip -c "$examples/trajectory.xyz" > run.xyz.gz
 gzip -c "$examples/trajectory.pdb" > 1abc.pdb.gz
 EXAMPLE
-    run_example "README.md page" <<<"xyzlabel -x run.xyz.gz -p 1abc.pdb.gz -o run.lab.gz"
+    run_example "docs/recipes.md page" <<<"xyzlabel -x run.xyz.gz -p 1abc.pdb.gz -o run.lab.gz"
     gzip -t "$scratch/examples/run.lab.gz" 2> /dev/null &&
         gzip -dc "$scratch/examples/run.lab.gz" | cmp -s - "$docs/examples/trajectory.lab" ||
         fail "the compressed recipe did not give the trajectory's listing, compressed"
-    run_example README.md <<<"zcat run.lab.gz | head -n 4"
+    run_example docs/recipes.md <<<"zcat run.lab.gz | head -n 4"
     head -n 4 "$docs/examples/trajectory.lab" | cmp -s - "$scratch/example.out" ||
         fail "the compressed listing does not start as the trajectory's: $(cat "$scratch/example.out")"
     # An optimised geometry back into its PDB file, and every step as a
     # model: the examples' XYZ files hold their PDB files' coordinates, so
     # the PDB files come back as they are.
-    run_example "README.md page" <<'EXAMPLE'
+    run_example "docs/recipes.md page" <<'EXAMPLE'
 examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
 cp "$examples/tripeptide.xyz" xtbopt.xyz
 xyzlabel -f pdb -x xtbopt.xyz -p tripeptide.pdb -o tripeptide-opt.pdb
 EXAMPLE
     cmp -s "$scratch/examples/tripeptide-opt.pdb" "$docs/examples/tripeptide.pdb" ||
         fail "the optimised geometry recipe did not give the tripeptide's PDB file"
-    run_example "README.md page" <<<"xyzlabel -f pdb -x xtbopt.log -p glycine.pdb -o opt.pdb"
+    run_example "docs/recipes.md page" <<<"xyzlabel -f pdb -x xtbopt.log -p glycine.pdb -o opt.pdb"
     cmp -s "$scratch/examples/opt.pdb" "$docs/examples/trajectory.pdb" ||
         fail "the optimisation as models did not give the trajectory's PDB file"
     # Labelled training data for ASE: the optimisation as extended XYZ, its
@@ -328,7 +338,7 @@ EXAMPLE
     # set with energies and forces, labelled, and the forces on the alpha
     # carbon of each frame. The Python recipes need ASE (Debian's, for
     # Debian's python3, put first on the search path).
-    run_example README.md <<<"xyzlabel -f extxyz -x xtbopt.log -p glycine.pdb -o opt.extxyz"
+    run_example docs/recipes.md <<<"xyzlabel -f extxyz -x xtbopt.log -p glycine.pdb -o opt.extxyz"
     [ "$(wc -l < "$scratch/examples/opt.extxyz")" -eq 36 ] &&
         sed -n 2p "$scratch/examples/opt.extxyz" | grep -q '^Properties=species:S:1:pos:R:3:atom_name:S:1:' ||
         fail "the extended XYZ recipe did not write the optimisation's frames with their columns"
@@ -352,16 +362,16 @@ EOF
 EXAMPLE
 )
     if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c "import ase.io" 2> /dev/null; then
-        example_path=/usr/bin run_example README.md <<<"$ase_recipe"
+        example_path=/usr/bin run_example docs/recipes.md <<<"$ase_recipe"
         [ "$(cat "$scratch/example.out")" = "['N' 'CA' 'C' 'O' 'OXT' 'H1' 'H2' 'HA2' 'HA3' 'HXT']" ] ||
             fail "ASE reads other atom names from the extended XYZ recipe: $(cat "$scratch/example.out")"
-        example_path=/usr/bin run_example README.md <<<"$training_recipe"
+        example_path=/usr/bin run_example docs/recipes.md <<<"$training_recipe"
         [ "$(awk '{ print $1 }' "$scratch/example.out" | paste -sd' ' -)" = "-284.1 -285.1 -286.1" ] &&
             [ "$(grep -c '^-28[456]\.1 \[\[' "$scratch/example.out")" -eq 3 ] ||
             fail "the training set recipe gives: $(cat "$scratch/example.out")"
     else
-        skip_example README.md "ASE is not installed (Debian package python3-ase)" <<<"$ase_recipe"
-        skip_example README.md "ASE is not installed (Debian package python3-ase)" <<<"$training_recipe"
+        skip_example docs/recipes.md "ASE is not installed (Debian package python3-ase)" <<<"$ase_recipe"
+        skip_example docs/recipes.md "ASE is not installed (Debian package python3-ase)" <<<"$training_recipe"
     fi
 
     # An entry in mmCIF, compressed as the archive serves it, and the
@@ -375,11 +385,11 @@ gemmi convert "$examples/assembly.pdb" 2abc.cif && gzip -f 2abc.cif'
     cif_check='examples=$(dirname "$(command -v xyzlabel)")/../share/doc/xyzlabel/examples
 cmp 2abc.lab "$examples/assembly.lab"'
     if command -v gemmi > /dev/null 2>&1; then
-        run_example README.md <<<"$cif_entry"
-        run_example "README.md page" <<<"xyzlabel -x 2abc.xyz -p 2abc.cif.gz -o 2abc.lab"
-        run_example README.md <<<"$cif_check"
-        run_example README.md <<<"gemmi convert glycine.pdb glycine.cif"
-        run_example "README.md page" <<<"xyzlabel -f cif -x xtbopt.log -p glycine.cif -o opt.cif"
+        run_example docs/recipes.md <<<"$cif_entry"
+        run_example "docs/recipes.md page" <<<"xyzlabel -x 2abc.xyz -p 2abc.cif.gz -o 2abc.lab"
+        run_example docs/recipes.md <<<"$cif_check"
+        run_example docs/recipes.md <<<"gemmi convert glycine.pdb glycine.cif"
+        run_example "docs/recipes.md page" <<<"xyzlabel -f cif -x xtbopt.log -p glycine.cif -o opt.cif"
         # Each step's atom lines, in its model, as the XYZ file writes them.
         [ "$(awk '$1 ~ /^[0-9]+$/ && NF > 15 { print $NF ":" $10 ":" $11 ":" $12 }' \
                  "$scratch/examples/opt.cif" | paste -sd' ' -)" = \
@@ -387,13 +397,13 @@ cmp 2abc.lab "$examples/assembly.lab"'
                  "$scratch/examples/xtbopt.log" | paste -sd' ' -)" ] ||
             fail "the optimisation written into its mmCIF file does not hold each step's coordinates in its model"
     else
-        skip_example README.md "gemmi is not installed (Debian package gemmi)" <<<"$cif_entry"
-        skip_example "README.md page" "gemmi is not installed (Debian package gemmi)" \
+        skip_example docs/recipes.md "gemmi is not installed (Debian package gemmi)" <<<"$cif_entry"
+        skip_example "docs/recipes.md page" "gemmi is not installed (Debian package gemmi)" \
             <<<"xyzlabel -x 2abc.xyz -p 2abc.cif.gz -o 2abc.lab"
-        skip_example README.md "gemmi is not installed (Debian package gemmi)" <<<"$cif_check"
-        skip_example README.md "gemmi is not installed (Debian package gemmi)" \
+        skip_example docs/recipes.md "gemmi is not installed (Debian package gemmi)" <<<"$cif_check"
+        skip_example docs/recipes.md "gemmi is not installed (Debian package gemmi)" \
             <<<"gemmi convert glycine.pdb glycine.cif"
-        skip_example "README.md page" "gemmi is not installed (Debian package gemmi)" \
+        skip_example "docs/recipes.md page" "gemmi is not installed (Debian package gemmi)" \
             <<<"xyzlabel -f cif -x xtbopt.log -p glycine.cif -o opt.cif"
     fi
 
@@ -411,33 +421,33 @@ obabel 1abc-h.pdb -oxyz -O 1abc-h.xyz
 xyzlabel --label name.res.seq.chain-serial 1abc-h 1abc-h.lab
 grep '"'"'^H\.GLY\.1\.A-'"'"' 1abc-h.lab'
     if command -v obabel > /dev/null 2>&1; then
-        run_example README.md <<<"$obabel_entry"
+        run_example docs/recipes.md <<<"$obabel_entry"
         tail -n +3 "$docs/examples/assembly.lab" > "$scratch/assembly-atoms.lab"
         tail -n +3 "$scratch/examples/1abc.lab" | cmp -s - "$scratch/assembly-atoms.lab" ||
             fail "the entry converted with Open Babel gives other atom lines"
         mv "$scratch/examples/1abc.lab" "$scratch/1abc-from-file.lab"
-        run_example "README.md page" <<<"$obabel_pipe"
+        run_example "docs/recipes.md page" <<<"$obabel_pipe"
         cmp -s "$scratch/1abc-from-file.lab" "$scratch/examples/1abc.lab" ||
             fail "the listing through a pipe differs from the one from the file"
         head -n 4 "$scratch/1abc-from-file.lab" | cmp -s - "$scratch/example.out" ||
             fail "the listing on standard output does not start as the file: $(cat "$scratch/example.out")"
         # The hydrogens Open Babel adds, all named H, each with a label of
         # its own; the first two as docs/formats.md shows them.
-        run_example README.md <<<"$obabel_hydrogens"
+        run_example docs/recipes.md <<<"$obabel_hydrogens"
         hydrogens=$(cut -d' ' -f1 "$scratch/example.out")
         [ "$(wc -l <<<"$hydrogens")" -gt 1 ] && [ "$(sort -u <<<"$hydrogens" | wc -l)" -eq "$(wc -l <<<"$hydrogens")" ] ||
             fail "the hydrogens added by Open Babel do not get labels of their own: $hydrogens"
         head -n 2 "$scratch/example.out" > "$scratch/hydrogens"
         shown_in docs/formats.md "$scratch/hydrogens"
     else
-        skip_example README.md "obabel is not installed (Debian package openbabel)" <<<"$obabel_entry"
-        skip_example "README.md page" "obabel is not installed (Debian package openbabel)" <<<"$obabel_pipe"
-        skip_example README.md "obabel is not installed (Debian package openbabel)" <<<"$obabel_hydrogens"
+        skip_example docs/recipes.md "obabel is not installed (Debian package openbabel)" <<<"$obabel_entry"
+        skip_example "docs/recipes.md page" "obabel is not installed (Debian package openbabel)" <<<"$obabel_pipe"
+        skip_example docs/recipes.md "obabel is not installed (Debian package openbabel)" <<<"$obabel_hydrogens"
     fi
 
-    # Every command of the program that the README or docs/formats.md shows
-    # in a shell block is one of those run above.
-    for document in README.md docs/formats.md; do
+    # Every command of the program that the README, docs/recipes.md or
+    # docs/formats.md shows in a shell block is one of those run above.
+    for document in README.md docs/recipes.md docs/formats.md; do
         while IFS= read -r line; do
             grep -qxF -- "$line" "$run_lines" ||
                 fail "$document shows a command that is not tested: $line"
@@ -486,12 +496,18 @@ for generator in "${generators[@]}"; do
         fail "cpack -G $generator failed: $(cat "$scratch/cpack.log")"
 done
 cmp -s "$installed_list" "$manifest" || fail "packaging changed $manifest, which make uninstall reads"
+# The package's description whole: a ";" in it once split it as a CMake list.
+if [ "${generators[0]}" = DEB ]; then
+    description=$(dpkg-deb -f "$scratch/package/xyzlabel_${version}_"*.deb Description 2>&1) || true
+    grep -qF '(such as CA.ALA.1.A); every frame' <<<"$description" && grep -qF 'mmCIF' <<<"$description" ||
+        fail "the Debian package's description is cut or out of date: $description"
+fi
 ls "$scratch/package/xyzlabel-$version-Linux.tar.gz" > /dev/null 2>&1 || fail "cpack made no tarball"
 
 # make uninstall: refused for a prefix other than the install's, which it
-# names, with nothing removed; then every installed file removed, and the
-# program's own documentation folders, leaving only the shared folders,
-# empty; then, with nothing left to uninstall, a note and status 0.
+# names, with nothing removed; then every installed file removed, and every
+# folder the install made, leaving only the folder that was there before;
+# then, with nothing left to uninstall, a note and status 0.
 if command -v make > /dev/null 2>&1; then
     uninstall() {  # uninstall PREFIX: make uninstall from the build folder, into $scratch/uninstall.log
         DESTDIR= make -s -C "$source_dir" uninstall BUILD_DIR="$build_dir" PREFIX="$1" \
@@ -505,7 +521,9 @@ if command -v make > /dev/null 2>&1; then
     left=$(cd "$root" && find . ! -type d)
     [ -z "$left" ] || fail "make uninstall left: $left"
     [ ! -e "$docs" ] || fail "make uninstall left the folder share/doc/xyzlabel"
-    [ -d "$installed/bin" ] || fail "make uninstall removed the shared folder bin"
+    left=$(cd "$root" && find . -mindepth 1 | sort | paste -sd' ' -)
+    [ "$left" = "./opt ./opt/xyzlabel-test ./opt/xyzlabel-test/share ./opt/xyzlabel-test/share/man" ] ||
+        fail "make uninstall left other folders than the one there before the install: $left"
     if ! uninstall "$prefix" || ! grep -q '^Nothing to uninstall' "$scratch/uninstall.log"; then
         fail "make uninstall with nothing installed: $(cat "$scratch/uninstall.log")"
     fi

@@ -25,7 +25,12 @@ programs=$build_dir/test-programs.txt
 
 started=$SECONDS
 rm -f "$results"
+# A test's output is kept whole (CTest cuts a passed test's at 1 KiB by
+# default, which would cut the note or the closing line shown below); a
+# failed test's is cut at its head, so that its end, where the fault is,
+# stays.
 "$ctest_command" --test-dir "$build_dir" --output-on-failure --parallel "$jobs" \
+    --test-output-size-passed 1048576 --test-output-size-failed 1048576 --test-output-truncation head \
     --output-junit "$results" "$@" > "$log" 2>&1
 status=$?
 elapsed=$((SECONDS - started))

@@ -41,7 +41,11 @@ SCRIPT
 cat > "$scratch/project/whole.sh" <<'SCRIPT'
 #!/usr/bin/env bash
 case $1 in
-pass) echo "note: gemmi is not installed"; echo "all 3 round trips as expected" ;;
+pass)
+    # Over the 1 KiB that CTest keeps of a passed test's output by default:
+    # the note and the closing line come last, and must be shown whole.
+    for check in $(seq 40); do echo "check $check of the round trips: as expected, byte for byte"; done
+    echo "note: gemmi is not installed"; echo "all 3 round trips as expected" ;;
 skip) echo "writers: none"; echo "no writer is installed; openbabel makes it run"; exit 77 ;;
 esac
 SCRIPT

@@ -64,7 +64,7 @@ void with_records(line_reader& labels, const merge_settings& settings, Function&
     }
     if (with_simulation_records(labels, settings, function))
         return;
-    pdb_records records(labels, settings.records());
+    pdb_records records(labels, {settings.pdb_name, settings.xyz_name, settings.segment_as_chain});
     function(records);
 }
 

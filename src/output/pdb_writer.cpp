@@ -254,7 +254,7 @@ void write_pdb_form(line_reader& xyz, line_reader& pdb, output_writer& out, cons
     refuse_pdb_form_source(settings.source, settings.pdb_name);
     const frame_layout layout = find_frame_layout(xyz);
     xyz_frame_reader frames(xyz, settings.xyz_name);
-    pdb_records records(pdb, settings.records());
+    pdb_records records(pdb, {settings.pdb_name, settings.xyz_name, settings.segment_as_chain});
     if (layout == frame_layout::models)
         records.survey();
     pdb_form_writer writer(out, settings, layout, records.models());

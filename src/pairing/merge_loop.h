@@ -9,7 +9,6 @@
 // writers over the stream (the listing, the PDB and mmCIF formats), which
 // never read a file.
 
-#include "formats/pdb/pdb_records.h"
 #include "formats/xyz/xyz_frame_reader.h"
 #include "formats/xyz/xyz_line_reader.h"
 #include "pairing/elements.h"
@@ -56,8 +55,6 @@ struct merge_settings {
     // (segment_identifier), as CHARMM and NAMD files tell chains apart.
     bool segment_as_chain = false;
     label_source source = label_source::pdb;
-
-    pdb_records::settings records() const { return {pdb_name, xyz_name, segment_as_chain}; }
 };
 
 namespace detail {
