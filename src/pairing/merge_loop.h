@@ -3,7 +3,9 @@
 
 // The paired stream: the frames of the XYZ file (xyz_frame_reader) and the
 // atom records of the file of labels (a records reader: pdb_records for a
-// PDB file, cif_records for an mmCIF file), read side by side, the k-th atom line of each frame paired with
+// PDB file, cif_records for an mmCIF file, gro_records, psf_records and
+// mol2_records for the files of simulation and docking programs), read side
+// by side, the k-th atom line of each frame paired with
 // the k-th atom record of the frame's model. The rules of the pairing, the
 // models and the element check live here; what is written lives in the
 // writers over the stream (the listing, the PDB and mmCIF formats), which
@@ -49,7 +51,7 @@ constexpr std::string_view extension_of(label_source source)
 // two inputs, and how it reads and checks the pairs.
 struct merge_settings {
     std::string_view xyz_name;
-    std::string_view pdb_name;  // the file of labels, PDB or mmCIF
+    std::string_view pdb_name;  // the file of labels, whatever its format
     bool check_elements = true;
     // Whether a record's blank chain takes its segment identifier
     // (segment_identifier), as CHARMM and NAMD files tell chains apart.

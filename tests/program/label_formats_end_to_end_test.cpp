@@ -222,17 +222,11 @@ TEST(label_formats, known_by_their_content_from_a_file_or_a_pipe_compressed_or_n
         const std::string xyz = read_file(s.xyz);
         const run_output expected = labelled(xyz, s.labels, labels);
         ASSERT_EQ(expected.err, "");
+        // The tripeptide's chain is A: from a pipe, its label ends at the
+        // full stop before it, the field as wide.
         std::string without_chains = expected.written;
-        if (!s.chains_from_a_pipe) {
-            std::string edited;
-            for (std::string line : lines_of(expected.written)) {
-                const std::size_t chain = line.find(".A ");
-                if (chain != std::string::npos)
-                    line.replace(chain, 3, ".  ");
-                edited += line + "\n";
-            }
-            without_chains = as_written(edited);
-        }
+        for (std::size_t at = 0; !s.chains_from_a_pipe && (at = without_chains.find(".A ", at)) != std::string::npos;)
+            without_chains.replace(at, 3, ".  ");
         struct input_case {
             const char* what;
             std::string name;  // "-" for standard input
