@@ -17,15 +17,16 @@ seconds="${FUZZ_SECONDS:-60}"
 work_dir="${FUZZ_WORK_DIR:-$root/build-fuzz/fuzz-work}"
 
 declare -A corpus=([pdb_scanner_fuzz]=pdb_scanner [merge_fuzz]=merge [cif_reader_fuzz]=cif_reader
-                  [gzip_source_fuzz]=gzip)
+                  [gzip_source_fuzz]=gzip [label_formats_fuzz]=label_formats)
 # The merge target checks each input many times over (every block size), so
 # it keeps to short inputs, which still hold many lines in both files.
 # The gzip target reads each input four ways, one of them a byte at a time.
 declare -A options=([pdb_scanner_fuzz]="" [merge_fuzz]="-dict=$here/merge.dict -max_len=512"
-                  [cif_reader_fuzz]="-dict=$here/cif.dict -max_len=512" [gzip_source_fuzz]="-max_len=4096")
+                  [cif_reader_fuzz]="-dict=$here/cif.dict -max_len=512" [gzip_source_fuzz]="-max_len=4096"
+                  [label_formats_fuzz]="-dict=$here/label_formats.dict -max_len=512")
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(pdb_scanner_fuzz merge_fuzz cif_reader_fuzz gzip_source_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(pdb_scanner_fuzz merge_fuzz cif_reader_fuzz gzip_source_fuzz label_formats_fuzz)
 
 mkdir -p "$work_dir/artifacts"
 for target in "${targets[@]}"; do

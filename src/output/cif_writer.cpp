@@ -297,10 +297,17 @@ void cif_form_writer::other_line(std::string_view text, std::int64_t)
     write(text);
 }
 
+void refuse_cif_form_source(label_source source, std::string_view labels_name)
+{
+    if (source == label_source::pdb)
+        throw run_failure(messages::pdb_for_cif_format(labels_name));
+    if (source != label_source::mmcif)
+        throw run_failure(messages::format_cannot_write(labels_name, extension_of(source), "cif"));
+}
+
 void write_cif_form(line_reader& xyz, line_reader& labels, output_writer& out, const merge_settings& settings)
 {
-    if (settings.source != label_source::mmcif)
-        throw run_failure(messages::pdb_for_cif_format(settings.pdb_name));
+    refuse_cif_form_source(settings.source, settings.pdb_name);
     const frame_layout layout = find_frame_layout(xyz);
     xyz_frame_reader frames(xyz, settings.xyz_name);
     cif_records records(labels, {settings.pdb_name, settings.xyz_name});

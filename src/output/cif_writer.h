@@ -21,6 +21,7 @@ namespace xyzlabel {
 class line_reader;
 class output_writer;
 struct merge_settings;
+enum class label_source : int;
 
 // Three coordinates exactly as an XYZ line writes them: mmCIF has no
 // columns to fit, so every digit is kept.
@@ -127,9 +128,14 @@ private:
     bool pairs_tail_due_ = false;
 };
 
+// Refuses a file of labels that the mmCIF form cannot write (any but an
+// mmCIF file): "Error: 'NAME' is a PDB file, ..." or "... is a .gro file, ...".
+void refuse_cif_form_source(label_source source, std::string_view labels_name);
+
 // The mmCIF format of the run: merge_frames with a cif_form_writer over
 // cif_records, in the layout find_frame_layout finds. Refuses a file of
-// labels that is not mmCIF, before anything is written; the messages are
+// labels that is not mmCIF (refuse_cif_form_source), before anything is
+// written; the messages are
 // otherwise those of merge_frames, cif_records and cif_form_writer::pair.
 void write_cif_form(line_reader& xyz, line_reader& labels, output_writer& out, const merge_settings& settings);
 

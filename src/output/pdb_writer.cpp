@@ -241,10 +241,17 @@ void pdb_form_writer::other_line(std::string_view line, std::int64_t line_number
     }
 }
 
+void refuse_pdb_form_source(label_source source, std::string_view labels_name)
+{
+    if (source == label_source::mmcif)
+        throw run_failure(messages::mmcif_for_pdb_format(labels_name));
+    if (source != label_source::pdb)
+        throw run_failure(messages::format_cannot_write(labels_name, extension_of(source), "pdb"));
+}
+
 void write_pdb_form(line_reader& xyz, line_reader& pdb, output_writer& out, const merge_settings& settings)
 {
-    if (settings.source != label_source::pdb)
-        throw run_failure(messages::mmcif_for_pdb_format(settings.pdb_name));
+    refuse_pdb_form_source(settings.source, settings.pdb_name);
     const frame_layout layout = find_frame_layout(xyz);
     xyz_frame_reader frames(xyz, settings.xyz_name);
     pdb_records records(pdb, {settings.pdb_name, settings.xyz_name, settings.segment_as_chain});

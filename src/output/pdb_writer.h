@@ -21,6 +21,7 @@ namespace xyzlabel {
 class line_reader;
 class output_writer;
 struct merge_settings;
+enum class label_source : int;
 
 // The three coordinate columns of an atom record (31-54 of a record whose
 // serial fits its five columns), as they are written into it.
@@ -112,9 +113,13 @@ private:
     bool in_model_ = false;
 };
 
+// Refuses a file of labels that the PDB form cannot write (any but a PDB
+// file): "Error: 'NAME' is an mmCIF file, ..." or "... is a .gro file, ...".
+void refuse_pdb_form_source(label_source source, std::string_view labels_name);
+
 // The PDB form of the run: merge_frames with a pdb_form_writer, in the
-// layout find_frame_layout finds. Refuses a file of labels that is mmCIF,
-// before anything is written; the messages are otherwise those of
+// layout find_frame_layout finds. Refuses a file of labels that is not a
+// PDB file (refuse_pdb_form_source), before anything is written; the messages are otherwise those of
 // merge_frames, and those of pdb_form_writer::pair:
 // - "Error: line N of 'PDB' is an atom record without fixed columns ..."
 //   for a record read by the token rule, which has no columns to fill;

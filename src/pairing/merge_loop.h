@@ -3,7 +3,9 @@
 
 // The paired stream: the frames of the XYZ file (xyz_frame_reader) and the
 // atom records of the file of labels (a records reader: pdb_records for a
-// PDB file, cif_records for an mmCIF file), read side by side, the k-th atom line of each frame paired with
+// PDB file, cif_records for an mmCIF file, gro_records, psf_records and
+// mol2_records for the files of simulation and docking programs), read side
+// by side, the k-th atom line of each frame paired with
 // the k-th atom record of the frame's model. The rules of the pairing, the
 // models and the element check live here; what is written lives in the
 // writers over the stream (the listing, the PDB and mmCIF formats), which
@@ -20,15 +22,36 @@
 
 namespace xyzlabel {
 
-// What the file of labels is, by its content: a PDB file (pdb_records) or
-// an mmCIF file (cif_records). label_source.h tells, and picks the reader.
-enum class label_source { pdb, mmcif };
+// What the file of labels is, by its content: a PDB file (pdb_records), an
+// mmCIF file (cif_records), or the file of a simulation or docking program:
+// GROMACS .gro (gro_records), CHARMM or NAMD .psf (psf_records), Tripos
+// .mol2 (mol2_records). label_source.h tells, and picks the reader.
+enum class label_source : int { pdb, mmcif, gro, psf, mol2 };
+
+// The extension a file of labels of `source` is known by, as messages name
+// its format.
+constexpr std::string_view extension_of(label_source source)
+{
+    switch (source) {
+    case label_source::pdb:
+        return ".pdb";
+    case label_source::mmcif:
+        return ".cif";
+    case label_source::gro:
+        return ".gro";
+    case label_source::psf:
+        return ".psf";
+    case label_source::mol2:
+        return ".mol2";
+    }
+    return {};
+}
 
 // What the merge needs besides the files: the names its messages give the
 // two inputs, and how it reads and checks the pairs.
 struct merge_settings {
     std::string_view xyz_name;
-    std::string_view pdb_name;  // the file of labels, PDB or mmCIF
+    std::string_view pdb_name;  // the file of labels, whatever its format
     bool check_elements = true;
     // Whether a record's blank chain takes its segment identifier
     // (segment_identifier), as CHARMM and NAMD files tell chains apart.

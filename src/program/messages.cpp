@@ -290,6 +290,38 @@ std::string cif_text_field_not_closed(std::string_view name, std::int64_t line_n
     return line_of(name, line_number) + " opens a text field that is not closed\n";
 }
 
+std::string not_an_atom_line(std::string_view name, std::int64_t line_number, std::string_view format)
+{
+    return line_of(name, line_number) + " is not a " + std::string(format) + " atom line:\n";
+}
+
+std::string gro_without_atom_count(std::string_view name, std::int64_t line_number)
+{
+    return line_of(name, line_number) + " holds no atom count, which a .gro frame gives on the line after its title\n";
+}
+
+std::string psf_without_atoms(std::string_view name)
+{
+    return "Error: " + quoted(name) + " has no !NATOM section\n";
+}
+
+std::string mol2_without_atoms(std::string_view name)
+{
+    return "Error: " + quoted(name) + " has no @<TRIPOS>ATOM section\n";
+}
+
+std::string label_field_too_long(std::string_view name, std::int64_t line_number, std::size_t max_length)
+{
+    return line_of(name, line_number) + " has a name or number of more than " + std::to_string(max_length) +
+           " bytes\n";
+}
+
+std::string format_cannot_write(std::string_view name, std::string_view format, std::string_view output_format)
+{
+    return "Error: " + quoted(name) + " is a " + std::string(format) + " file, which the " +
+           std::string(output_format) + " format cannot write; the listing and -f extxyz label from it\n";
+}
+
 std::string extxyz_needs_count_line(std::string_view xyz_name)
 {
     return "Error: the first line of " + quoted(xyz_name) +

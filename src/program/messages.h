@@ -107,6 +107,18 @@ std::string cif_tag_without_value(std::string_view name, std::int64_t line_numbe
 std::string cif_quote_not_closed(std::string_view name, std::int64_t line_number);
 std::string cif_text_field_not_closed(std::string_view name, std::int64_t line_number);
 
+// The files of labels of simulation and docking programs (.gro, .psf,
+// .mol2). `format` is the format's extension (".gro"); a malformed line is
+// told by its heading, then the line as read and a line feed (run_failure
+// holds the line).
+std::string not_an_atom_line(std::string_view name, std::int64_t line_number, std::string_view format);
+std::string gro_without_atom_count(std::string_view name, std::int64_t line_number);
+std::string psf_without_atoms(std::string_view name);
+std::string mol2_without_atoms(std::string_view name);
+std::string label_field_too_long(std::string_view name, std::int64_t line_number, std::size_t max_length);
+// -f pdb or -f cif (`output_format`) with such a file.
+std::string format_cannot_write(std::string_view name, std::string_view format, std::string_view output_format);
+
 // The extended XYZ format (-f extxyz).
 std::string extxyz_needs_count_line(std::string_view xyz_name);
 // `properties`: the Properties value as written in the title.

@@ -237,12 +237,17 @@ struct input_file {
     std::optional<file_identity> identity;
 };
 
+// The file of labels of a base name: BASE.pdb, or where nothing has that
+// name the first of the others that opens.
+constexpr std::string_view labels_extension = ".pdb";
+constexpr std::string_view labels_extensions_instead[] = {".cif", ".gro", ".psf", ".mol2"};
+
 // The base name without an input's extension, when it ends in one (in any
 // letter case, as Windows names are): the extension is added all the same,
 // so that "mol.xyz" opens "mol.xyz.xyz".
 std::optional<std::string_view> stem_before_extension(std::string_view base_name)
 {
-    constexpr std::string_view extensions[] = {".xyz", ".pdb", ".cif"};
+    constexpr std::string_view extensions[] = {".xyz", ".pdb", ".cif", ".gro", ".psf", ".mol2"};
     for (const std::string_view extension : extensions) {
         if (base_name.size() <= extension.size())
             continue;
@@ -257,11 +262,11 @@ std::optional<std::string_view> stem_before_extension(std::string_view base_name
 }
 
 // The input named by its option (`option`), or else the base name with
-// its extension; or with `instead`, where given, when nothing has the name
-// with its extension and the one with `instead` opens (BASE.cif for a
-// missing BASE.pdb). Where neither opens, the message is the extension's.
+// its extension; or with the first of `instead` that opens, when nothing
+// has the name with its extension (BASE.cif, BASE.gro, ... for a missing
+// BASE.pdb). Where none opens, the message is the extension's.
 input_file open_input(file_system& files, const std::optional<std::string>& option, const std::string& base_name,
-                      std::string_view extension, std::string_view instead = {})
+                      std::string_view extension, std::span<const std::string_view> instead = {})
 {
     input_file input;
     if (option && *option == standard_stream_name) {
@@ -280,13 +285,18 @@ input_file open_input(file_system& files, const std::optional<std::string>& opti
     input.name = option ? *option : base_name + std::string(extension);
     const auto stem = option ? std::nullopt : stem_before_extension(base_name);
     if (const std::error_code error = files.open_for_reading(input.name, input.owned)) {
-        std::string other = base_name + std::string(instead);
-        if (option || instead.empty() || !names_nothing(error) || files.open_for_reading(other, input.owned)) {
+        const auto opens = [&](std::string_view other) {
+            std::string name = base_name + std::string(other);
+            if (files.open_for_reading(name, input.owned))
+                return false;
+            input.name = std::move(name);
+            return true;
+        };
+        if (option || !names_nothing(error) || std::ranges::none_of(instead, opens)) {
             if (stem)
                 throw run_failure(messages::cannot_open_base_with_extension(input.name, *stem));
             throw run_failure(messages::cannot_open_for_reading(input.name));
         }
-        input.name = std::move(other);
     }
     input.fd = input.owned.get();
     input.identity = identity_of(files, input.fd, input.name);
@@ -349,10 +359,10 @@ public:
 // holds.
 void refuse_format_of_other_source(output_format format, label_source source, const input_file& pdb_file)
 {
-    if (format == output_format::pdb && source == label_source::mmcif)
-        throw run_failure(messages::mmcif_for_pdb_format(pdb_file.name));
-    if (format == output_format::cif && source == label_source::pdb)
-        throw run_failure(messages::pdb_for_cif_format(pdb_file.name));
+    if (format == output_format::pdb)
+        refuse_pdb_form_source(source, pdb_file.name);
+    if (format == output_format::cif)
+        refuse_cif_form_source(source, pdb_file.name);
 }
 
 int label(const input_file& xyz_file, const input_file& pdb_file, input_readers& inputs, byte_sink& sink,
@@ -412,14 +422,15 @@ int run(const command_line& line, file_system& files, run_report& report)
         if (!line.xyz_name)
             report.note_input(base_name + ".xyz");
         if (!line.pdb_name) {
-            report.note_input(base_name + ".pdb");
-            report.note_input(base_name + ".cif");
+            report.note_input(base_name + std::string(labels_extension));
+            for (const std::string_view extension : labels_extensions_instead)
+                report.note_input(base_name + std::string(extension));
         }
     }
     protected_files inputs;
     input_file xyz = open_input(files, line.xyz_name, base_name, ".xyz");
     inputs.xyz = xyz.identity;
-    input_file pdb = open_input(files, line.pdb_name, base_name, ".pdb", ".cif");
+    input_file pdb = open_input(files, line.pdb_name, base_name, labels_extension, labels_extensions_instead);
     inputs.pdb = pdb.identity;
     input_readers readers(xyz, pdb);
     refuse_format_of_other_source(line.format, readers.source, pdb);

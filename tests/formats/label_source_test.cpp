@@ -29,6 +29,15 @@ private:
 
 const std::string cif = "# written by hand\ndata_x\nloop_\n_atom_site.auth_atom_id\nN\nCA\n";
 const std::string pdb = "ATOM      1  N   GLY A   1      -1.680  -0.384   0.000\n";
+const std::string gro = "GROwing Monsters And Cloning Shrimps\n    2\n"
+                        "    1GLY      N    1  -0.168  -0.038   0.000\n"
+                        "    1GLY     CA    2  -0.039   0.028   0.000\n"
+                        "   1.00000   1.00000   1.00000\n";
+const std::string psf = "PSF EXT\n\n         1 !NTITLE\n* data_x\n\n         2 !NATOM\n"
+                        "         1 PROA     1        GLY      N        NH3     -0.300000       14.0070\n"
+                        "         2 PROA     1        GLY      CA       CT2     -0.020000       12.0110\n";
+const std::string mol2 = "# data_x\n@<TRIPOS>MOLECULE\ngly\n2\nSMALL\nNO_CHARGES\n\n@<TRIPOS>ATOM\n"
+                         "1 N -1.68 -0.38 0.0 N.3 1 GLY1\n2 CA -0.39 0.28 0.0 C.3 1 GLY1\n";
 
 struct source_case {
     const char* what;
@@ -41,6 +50,12 @@ TEST(find_label_source, tells_the_file_by_its_content_and_loses_no_byte)
     const source_case cases[] = {
         {"mmCIF", cif, label_source::mmcif},
         {"a PDB file", pdb, label_source::pdb},
+        {"a .gro file", gro, label_source::gro},
+        {"a .psf file, data_ in its title", psf, label_source::psf},
+        {"a .mol2 file, data_ in a comment", mol2, label_source::mol2},
+        // A title that is an mmCIF data line still begins a .gro file.
+        {"a .gro file titled data_", "data_x\n" + gro.substr(gro.find('\n') + 1), label_source::gro},
+        {"a PDB file whose first record names a .psf file", "REMARK   1 PSF EXT\n" + pdb, label_source::pdb},
         {"an empty file", "", label_source::pdb},
         {"mmCIF after a long blank line", std::string(200, ' ') + "\n" + cif, label_source::mmcif},
         // The first block decides (here of 256 bytes): a data block further
@@ -85,6 +100,9 @@ TEST(with_records, reads_the_file_with_the_reader_of_its_source)
     } cases[] = {
         {cif, label_source::mmcif, {"N", "CA"}},
         {pdb, label_source::pdb, {"N"}},
+        {gro, label_source::gro, {"N", "CA"}},
+        {psf, label_source::psf, {"N", "CA"}},
+        {mol2, label_source::mol2, {"N", "CA"}},
     };
     for (const auto& c : cases) {
         string_source source(c.data);
